@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace zorelik {
+
+// The local date and time of day, with millisecond resolution.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;
+};
+
+}  // namespace zorelik

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace zorelik {
+
+// Keeps the screen saver from starting while asked to; never sends input to other programs.
+class ScreenSaverKeepAlive {
+public:
+    virtual ~ScreenSaverKeepAlive() = default;
+    // Called on every tick with the state of CheckBox9.
+    virtual void keepAlive(bool wanted) = 0;
+};
+
+}  // namespace zorelik

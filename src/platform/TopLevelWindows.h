@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace zorelik {
+
+using WindowId = std::uint32_t;  // 0: no window
+
+// Top-level windows of the desktop (every client window, mapped or not).
+class TopLevelWindows {
+public:
+    virtual ~TopLevelWindows() = default;
+    virtual std::vector<WindowId> enumerate() = 0;
+    virtual QString title(WindowId w) = 0;
+    virtual bool exists(WindowId w) = 0;
+    virtual WindowId foreground() = 0;
+    virtual void setForeground(WindowId w) = 0;
+    // A polite close request (what the window's own close box would send).
+    virtual void close(WindowId w) = 0;
+};
+
+}  // namespace zorelik

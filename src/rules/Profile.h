@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+namespace zorelik {
+
+// A private-profile (INI) file as the settings and the TV hand-over file use it: windows-1251,
+// CRLF, "[Section]" and "Key=Value" lines, names matched without regard to Latin case, the
+// first of duplicates wins. Edits keep every other line, comment and section as they were.
+class ProfileFile {
+public:
+    ProfileFile() = default;
+    explicit ProfileFile(QByteArray bytes);
+
+    // A missing or unreadable file reads as empty; `ok` (if given) tells whether it was read.
+    static ProfileFile load(const QString& path, bool* ok = nullptr);
+
+    // The value (at most 1023 characters) or `def` when the section or key is missing.
+    QString read(QStringView section, QStringView key, const QString& def) const;
+    // Replaces the value in place, or adds the key at the end of its section, or the section
+    // at the end of the file.
+    void write(QStringView section, QStringView key, const QString& value);
+
+    const QByteArray& bytes() const { return bytes_; }
+    // Atomic and durable: a temporary file in the same folder, fsync, rename over the old one.
+    bool save(const QString& path) const;
+
+private:
+    QByteArray bytes_;
+};
+
+// One key at a time, as the other platform's private-profile service does it.
+QString ReadProfileString(QStringView section, QStringView key, const QString& def,
+                          const QString& path);
+bool WriteProfileString(QStringView section, QStringView key, const QString& value,
+                        const QString& path);
+
+}  // namespace zorelik

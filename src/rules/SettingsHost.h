@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace zorelik {
+
+// The settings whose live values sit in widgets, and the pieces of the window that the load
+// fills. The main window implements it; tests use a plain double.
+class SettingsHost {
+public:
+    virtual ~SettingsHost() = default;
+
+    virtual bool ringOnEvent() const = 0;  // CheckBox8 (also the editor's SignalOn)
+    virtual void setRingOnEvent(bool on) = 0;
+    virtual bool screenSaverOff() const = 0;  // CheckBox9
+    virtual void setScreenSaverOff(bool on) = 0;
+
+    // The TV settings window's Edit1/Edit2; only read when tvWindowExists().
+    virtual bool tvWindowExists() const = 0;
+    virtual QString tvPath() const = 0;
+    virtual QString tvTitle() const = 0;
+
+    // CheckListBox1: append one row; program-set, so it raises no change handling.
+    virtual void addRuleRow(const QString& text, bool checked) = 0;
+    // Select a row (raises no click handling) and show that rule in the editor (ShowRule).
+    virtual void selectRuleRow(int row) = 0;
+    virtual void showRule(int index) = 0;
+    // Enable the one-second tick Timer1.
+    virtual void startTick() = 0;
+};
+
+}  // namespace zorelik
