@@ -32,6 +32,9 @@ class TrayIcon : public QObject {
     int pictureIndex() const { return index_; }
     QIcon currentPicture() const;
 
+    // The one icon shown in the tray.
+    QSystemTrayIcon& systemTray() { return tray_; }
+
     // Whether the desktop has a tray to show the icon in; tests replace it.
     std::function<bool()> hostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
