@@ -19,6 +19,8 @@ FormPlacement::FormPlacement(QWidget& form, QString section, QString fileName, b
       fileName_(std::move(fileName)),
       restoreOnce_(restoreOnce) {
     form.installEventFilter(this);
+    frameWait_.setInterval(25);
+    connect(&frameWait_, &QTimer::timeout, this, &FormPlacement::placeFrame);
 }
 
 QString FormPlacement::PlacementFileName(const QString& settingsFileName) {
@@ -60,6 +62,24 @@ void FormPlacement::restore() {
             std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
     }
     form_.move(at);
+    // The saved point is the frame's corner. Before the window manager has framed the window
+    // its frame is unknown: put the frame in place as soon as it is.
+    if (form_.frameGeometry() == form_.geometry()) {
+        frameAt_ = at;
+        frameTries_ = 40;
+        frameWait_.start();
+    }
+}
+
+void FormPlacement::placeFrame() {
+    if (!frameAt_ || --frameTries_ <= 0 || !form_.isVisible()) {
+        frameWait_.stop();
+        return;
+    }
+    if (form_.frameGeometry() == form_.geometry()) return;  // not framed yet
+    frameWait_.stop();
+    form_.move(*frameAt_);  // with the frame known, this places the frame
+    frameAt_.reset();
 }
 
 void FormPlacement::save(bool atExit) {

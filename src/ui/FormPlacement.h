@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QString>
+#include <QTimer>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -32,12 +35,17 @@ class FormPlacement : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void placeFrame();
+
     QWidget& form_;
     QString section_;
     QString fileName_;
     bool restoreOnce_;
     bool shown_ = false;
     bool hidden_ = true;
+    std::optional<QPoint> frameAt_;  // where the frame goes once the window manager made it
+    QTimer frameWait_;
+    int frameTries_ = 0;
 };
 
 }  // namespace zorelik
