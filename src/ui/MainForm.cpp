@@ -175,6 +175,13 @@ void TForm1::changeEvent(QEvent* event) {
         QTimer::singleShot(0, this, [this] {
             if (minimized_) Guarded([this] { AppEvents1Minimize(); });
         });
+    } else if (!isMinimized() && isVisible() && minimized_ && mappingMinimized_ > 0) {
+        // Some window managers show a window that asked to map minimised, or ignore a
+        // minimise request while they are still taking the window on: ask again shortly.
+        --mappingMinimized_;
+        QTimer::singleShot(100, this, [this] {
+            if (minimized_ && isVisible() && !isMinimized()) showMinimized();
+        });
     } else if (!isMinimized() && isVisible() && minimized_) {
         // Restored from the taskbar while there was no tray to go to.
         minimized_ = false;
@@ -210,7 +217,7 @@ void TForm1::moveToTray() {
     if (tray_.hostAvailable())
         hideKeepingPlace();  // no taskbar entry: the icon is the way back
     else
-        showMinimized();  // no tray to go to: a minimised window keeps the program reachable
+        showMinimizedWindow();  // no tray to go to: a minimised window keeps the program reachable
 }
 
 void TForm1::followTray() {
@@ -222,7 +229,18 @@ void TForm1::followTray() {
     if (host && isVisible())
         hideKeepingPlace();
     else if (!host && !isVisible())
-        showMinimized();
+        showMinimizedWindow();
+}
+
+void TForm1::showMinimizedWindow() {
+    // A window not mapped yet must map minimised instead of appearing first.
+    if (!isVisible()) {
+        mappingMinimized_ = 10;
+        // Past this, a window shown again is the user's doing.
+        QTimer::singleShot(1500, this, [this] { mappingMinimized_ = 0; });
+        if (beforeMinimizedMap) beforeMinimizedMap(winId());
+    }
+    showMinimized();
 }
 
 void TForm1::hideKeepingPlace() {
@@ -256,6 +274,7 @@ void TForm1::N6Click() {
 void TForm1::restoreApplication() {
     if (!minimized_) return;
     minimized_ = false;
+    mappingMinimized_ = 0;
     trayWatch_.stop();
     if (shownAt_) move(*shownAt_);
     showNormal();

@@ -60,6 +60,9 @@ class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public 
     // Esc in the window, taken before any control sees it (the signal's key handler).
     // Unset, Esc just minimises the application.
     std::function<void()> onEscape;
+    // Makes the native window map minimised (the window system's part of minimising a window
+    // that is not shown yet).
+    std::function<void(WId)> beforeMinimizedMap;
 
     // Start-up: the creation steps (throws AppError from the load), then the running phase,
     // whose first act, from the event loop, is to minimise into the tray.
@@ -128,6 +131,7 @@ class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public 
     void followTray();
     void moveToTray();
     void hideKeepingPlace();
+    void showMinimizedWindow();
 
     std::unique_ptr<Ui::TForm1> ui_;
     Settings settings_;
@@ -146,6 +150,8 @@ class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public 
     QTimer trayWatch_;
     bool minimized_ = false;  // the application is minimised (in the tray or as a window)
     bool sessionEnding_ = false;
+    // Requests left to map minimised, until the window manager has done so.
+    int mappingMinimized_ = 0;
 };
 
 }  // namespace zorelik
