@@ -30,8 +30,9 @@ bool QtSoundDevice::open(const QString& fileName) {
     close();
     auto source = SoundFileSource::openFile(fileName);
     if (!source) return false;
-    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    QAudioDevice output = QMediaDevices::defaultAudioOutput();
     if (output.isNull() || !output.isFormatSupported(source->format())) return false;
+    output_ = std::move(output);
     source_ = std::move(source);
     source_->onExhausted = [this, sound = ++sounds_] {
         // Let the sink write the last bytes it has just read before it is stopped.
@@ -55,7 +56,7 @@ bool QtSoundDevice::play() {
                format.bytesForDuration(FeedPeriodMs * 1000);
     };
     if (!sink_) {
-        sink_ = new QAudioSink(QMediaDevices::defaultAudioOutput(), format, this);
+        sink_ = new QAudioSink(output_, format, this);
         sink_->setBufferSize(format.bytesForDuration(BufferMs * 1000));
         // A failed stream ends the wait; a stream that merely runs dry in a busy moment does not.
         connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State state) {

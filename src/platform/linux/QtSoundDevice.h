@@ -3,6 +3,7 @@
 #include "platform/SoundDevice.h"
 
 #include <QAudio>
+#include <QAudioDevice>
 #include <QObject>
 #include <memory>
 #include <vector>
@@ -35,6 +36,7 @@ class QtSoundDevice : public QObject, public SoundDevice {
     void applyVolume();
 
     std::unique_ptr<SoundFileSource> source_;
+    QAudioDevice output_;
     QAudioSink* sink_ = nullptr;
     bool playing_ = false;
     quint64 sounds_ = 0;  // tells a late notice of an old sound from the current one
