@@ -6,6 +6,7 @@
 #include "signal/Signal.h"
 
 #include <sndfile.h>
+#include <sys/stat.h>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -91,7 +92,9 @@ class SignalSoundTest : public QObject {
         const QString file = sound("whole.wav", {{880, 900}, {1320, 100}});
         QVERIFY(!file.isEmpty());
         qint64 took = 0;
+        std::optional<quint32> volumeWhilePlaying;
         const auto runs = heard("whole", [&] {
+            QTimer::singleShot(300, [&] { volumeWhilePlaying = player.volume(); });
             QElapsedTimer clock;
             clock.start();
             signal.PlaySignal(file);
@@ -104,6 +107,7 @@ class SignalSoundTest : public QObject {
         QVERIFY(near(runs[1].startMs + runs[1].lengthMs - runs[0].startMs, 1000, 5));
         QVERIFY2(took >= 1000, qPrintable(QString("returned after %1 ms").arg(took)));
         QVERIFY(!player.playing());
+        QCOMPARE(volumeWhilePlaying, std::optional<quint32>(Signal::SignalVolume));
         QCOMPARE(player.volume(), std::optional<quint32>(0xFFFFFFFFu));
     }
 
@@ -162,6 +166,8 @@ class SignalSoundTest : public QObject {
         QTest::newRow("missing file") << path("no-such.wav");
         QTest::newRow("text file") << path("notes.txt");
         QTest::newRow("folder") << dir.path();
+        // Opening a pipe for reading would wait for a writer forever.
+        QTest::newRow("named pipe") << path("pipe");
     }
     void unopenableFileSoundsTheMelody() {
         QFETCH(QString, name);
@@ -169,6 +175,7 @@ class SignalSoundTest : public QObject {
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("RIFF? no, just a note about the alarm.\n");
         text.close();
+        if (!QFile::exists(path("pipe"))) QCOMPARE(::mkfifo(qPrintable(path("pipe")), 0600), 0);
         qint64 took = 0;
         const auto runs = heard(QTest::currentDataTag(), [&] {
             QElapsedTimer clock;

@@ -49,7 +49,8 @@ bool QtSoundDevice::open(const QString& fileName) {
 
 bool QtSoundDevice::play() {
     if (!source_) return false;
-    if (playing_) return true;
+    // Played to its end already: like any player at the end of its file, nothing more sounds.
+    if (playing_ || source_->atEnd()) return true;
     const QAudioFormat format = source_->format();
     const auto tailFor = [&](qint64 bufferBytes) {
         return std::max<qint64>(bufferBytes, format.bytesForDuration(BufferMs * 1000)) +
