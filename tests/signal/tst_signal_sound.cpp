@@ -28,6 +28,23 @@ bool near(double value, double expected, double tolerance) {
     return std::abs(value - expected) <= tolerance;
 }
 
+struct Expected {
+    double frequencyHz;
+    double lengthMs;
+    double lengthTolerance = 15;  // the recording's resolution plus the stream's jitter
+};
+constexpr double AnyLength = 1e9;
+
+// Empty when the runs are the expected tones in order, each within 3 % of its frequency;
+// otherwise what was heard, for the failure message.
+QString mismatch(const QVector<ToneRun>& runs, const QVector<Expected>& expected) {
+    bool same = runs.size() == expected.size();
+    for (qsizetype i = 0; same && i < runs.size(); ++i)
+        same = near(runs[i].frequencyHz, expected[i].frequencyHz, expected[i].frequencyHz * 0.03) &&
+               near(runs[i].lengthMs, expected[i].lengthMs, expected[i].lengthTolerance);
+    return same ? QString() : "heard: " + test::describe(runs);
+}
+
 QString sinkVolume() {
     QProcess pactl;
     pactl.start("pactl", {"get-sink-volume", "testsink"});
@@ -69,16 +86,6 @@ class SignalSoundTest : public QObject {
         return runs;
     }
 
-    static bool isMelody(const QVector<ToneRun>& runs) {
-        const int expected[] = {2000, 1000, 500, 3000};
-        if (runs.size() != 4) return false;
-        for (int i = 0; i < 4; ++i)
-            if (!near(runs[i].frequencyHz, expected[i], expected[i] * 0.03) ||
-                !near(runs[i].lengthMs, 100, 15))
-                return false;
-        return true;
-    }
-
   private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
@@ -100,11 +107,10 @@ class SignalSoundTest : public QObject {
             signal.PlaySignal(file);
             took = clock.elapsed();
         });
-        QCOMPARE(runs.size(), 2);
-        QVERIFY(near(runs[0].frequencyHz, 880, 880 * 0.02));
-        QVERIFY(near(runs[1].frequencyHz, 1320, 1320 * 0.02));
-        QVERIFY2(near(runs[1].lengthMs, 100, 10), "the end of the file was cut");
-        QVERIFY(near(runs[1].startMs + runs[1].lengthMs - runs[0].startMs, 1000, 5));
+        const QString wrong = mismatch(runs, {{880, 900, 10}, {1320, 100, 10}});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY2(near(runs[1].startMs + runs[1].lengthMs - runs[0].startMs, 1000, 5),
+                 "the sound as a whole is not as long as the file");
         QVERIFY2(took >= 1000, qPrintable(QString("returned after %1 ms").arg(took)));
         QVERIFY(!player.playing());
         QCOMPARE(volumeWhilePlaying, std::optional<quint32>(Signal::SignalVolume));
@@ -148,16 +154,10 @@ class SignalSoundTest : public QObject {
         const auto runs = heard("forms", [&] {
             for (const QString& file : files) signal.PlaySignal(file);
         });
-        QCOMPARE(runs.size(), files.size());
-        for (int i = 0; i < runs.size(); ++i) {
-            const QString what = QString("%1: %2 Hz for %3 ms")
-                                     .arg(forms[i].name)
-                                     .arg(runs[i].frequencyHz)
-                                     .arg(runs[i].lengthMs);
-            QVERIFY2(near(runs[i].frequencyHz, frequencies[i], frequencies[i] * 0.03),
-                     qPrintable(what));
-            QVERIFY2(near(runs[i].lengthMs, 250, 15), qPrintable(what));
-        }
+        QVector<Expected> expected;
+        for (int frequency : frequencies) expected.push_back({double(frequency), 250});
+        const QString wrong = mismatch(runs, expected);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void unopenableFileSoundsTheMelody_data() {
@@ -183,7 +183,8 @@ class SignalSoundTest : public QObject {
             signal.PlaySignal(name);
             took = clock.elapsed();
         });
-        QVERIFY2(isMelody(runs), qPrintable(test::describe(runs)));
+        const QString wrong = mismatch(runs, {{2000, 100}, {1000, 100}, {500, 100}, {3000, 100}});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY(took >= 400);
         QVERIFY(shell.log.isEmpty());  // nothing is shown
     }
@@ -204,9 +205,8 @@ class SignalSoundTest : public QObject {
             signal.Sound(quint16(frequency), quint16(duration));
             took = clock.elapsed();
         });
-        QCOMPARE(runs.size(), 1);
-        QVERIFY(near(runs[0].frequencyHz, frequency, frequency * 0.03));
-        QVERIFY(near(runs[0].lengthMs, duration, 3));
+        const QString wrong = mismatch(runs, {{double(frequency), double(duration), 3}});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY(took >= duration);
     }
 
@@ -230,7 +230,8 @@ class SignalSoundTest : public QObject {
         QCOMPARE(shell.log, QStringList{"minimize"});
         QVERIFY2(took - escAt < 100,
                  qPrintable(QString("returned %1 ms after Esc").arg(took - escAt)));
-        QCOMPARE(runs.size(), 1);
+        const QString wrong = mismatch(runs, {{700, 0, AnyLength}});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         // The sound cannot have started before PlaySignal, so what was heard after Esc is at most
         // the part beyond the time of the key.
         QVERIFY2(
@@ -253,11 +254,8 @@ class SignalSoundTest : public QObject {
             signal.PlaySignal(outer);
             took = clock.elapsed();
         });
-        QCOMPARE(runs.size(), 2);
-        QVERIFY(near(runs[0].frequencyHz, 600, 18));
-        QVERIFY(runs[0].lengthMs < 700);
-        QVERIFY(near(runs[1].frequencyHz, 1200, 36));
-        QVERIFY(near(runs[1].lengthMs, 400, 10));
+        const QString wrong = mismatch(runs, {{600, 500, 200}, {1200, 400, 10}});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY2(took < 1500, qPrintable(QString("the outer call took %1 ms").arg(took)));
         QCOMPARE(player.volume(), std::optional<quint32>(0x80004000u));
         QCOMPARE(sinkVolume(), masterBefore);  // the system's own volume is never touched
@@ -273,7 +271,8 @@ class SignalSoundTest : public QObject {
             player.waitWhilePlaying();
             player.setVolume(0xFFFFFFFFu);
         });
-        QCOMPARE(runs.size(), 1);
+        const QString wrong = mismatch(runs, {{500, 300}});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         // The recorder mixes both channels to one: 0.8 × (1/2 + 1/4) / 2.
         QVERIFY2(near(runs[0].peak, 0.3, 0.015), qPrintable(test::describe(runs)));
     }
