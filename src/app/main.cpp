@@ -7,6 +7,7 @@
 #include "ui/ErrorReport.h"
 #include "ui/MainForm.h"
 #include "ui/RuleEditor.h"
+#include "ui/ShellStyle.h"
 #include "ui/TVConfigForm.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // Error boxes shown while the main window sits in the tray must not end the program.
     app.setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new ShellStyle);
     const QString exePath = QCoreApplication::applicationFilePath();
 
     SingleInstance instance(SettingsFileOf(exePath));

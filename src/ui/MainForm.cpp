@@ -14,11 +14,6 @@
 #include <QLayout>
 #include <QMenu>
 
-// The pictures live in this static library; the program and every test need them loaded.
-static void LoadIconResources() {
-    Q_INIT_RESOURCE(icons);
-}
-
 namespace zorelik {
 
 namespace {
@@ -28,11 +23,15 @@ const QString AboutText = QStringLiteral(
     "Будильник и планировщик для домашнего компьютера с ТВ-тюнером: будит сигналом, "
     "включает телевизор на нужном канале и запускает программы по расписанию.\n\n"
     "Вырос из маленькой домашней утилиты, написанной для себя, и распространяется свободно.");
+
+// The pixel maps themselves rather than the PNG files made from them: reading an image file
+// loads every image plug-in of the system, a good part of the program's resident memory.
+#include "clock-ringing.xpm"
+#include "clock.xpm"
 }  // namespace
 
 TForm1::TForm1(RuleStore& store, const QString& exePath, QWidget* parent)
     : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), settings_(store, *this, exePath) {
-    LoadIconResources();
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -45,10 +44,10 @@ TForm1::TForm1(RuleStore& store, const QString& exePath, QWidget* parent)
     editor_->setObjectName(QStringLiteral("RuleEditor"));
     editor_->move(0, 0);
 
-    const QIcon still(QStringLiteral(":/icons/clock.png"));
+    const QIcon still{QPixmap(clock_xpm)};
     setWindowIcon(still);
     tray_.setIcon(still);
-    tray_.setIcons({still, QIcon(QStringLiteral(":/icons/clock-ringing.png"))});
+    tray_.setIcons({still, QIcon(QPixmap(clock_ringing_xpm))});
     buildTray();
 
     connect(ui_->BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
