@@ -106,7 +106,7 @@ void TForm1::buildTray() {
 void TForm1::setTvWindow(TForm2* tv) {
     tv_ = tv;
     editor_->setTvWindow(tv);
-    delete tvPlacement_;
+    delete tvPlacement_.data();
     tvPlacement_ =
         tv ? new FormPlacement(*tv, QStringLiteral("TForm2"), placementFile_, false) : nullptr;
 }

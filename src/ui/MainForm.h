@@ -9,6 +9,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -143,7 +144,7 @@ class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public 
     QAction* n7_ = nullptr;
     QAction* n8_ = nullptr;
     FormPlacement* placement_ = nullptr;
-    FormPlacement* tvPlacement_ = nullptr;
+    QPointer<FormPlacement> tvPlacement_;  // goes with the TV window
     QString placementFile_;
     std::optional<QPoint> shownAt_;
     // Watches, while the application is minimised, for the tray host coming or going.
