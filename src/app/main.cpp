@@ -1,6 +1,5 @@
 #include "app/SettingsFile.h"
 #include "app/Wiring.h"
-#include "platform/linux/IconicStart.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TerminationSignals.h"
 #include "rules/RuleStore.h"
@@ -37,7 +36,6 @@ int main(int argc, char** argv) {
 
     RuleStore store;
     TForm1 form(store, exePath);
-    form.beforeMinimizedMap = [](WId w) { SetInitiallyIconic(w); };
     Core core = BuildCore(form);
     Guarded([&] { form.FormCreate(QDate::currentDate()); });
 

@@ -232,12 +232,10 @@ void TForm1::followTray() {
 }
 
 void TForm1::showMinimizedWindow() {
-    // A window not mapped yet must map minimised instead of appearing first.
     if (!isVisible()) {
         mappingMinimized_ = 10;
         // Past this, a window shown again is the user's doing.
         QTimer::singleShot(1500, this, [this] { mappingMinimized_ = 0; });
-        if (beforeMinimizedMap) beforeMinimizedMap(winId());
     }
     showMinimized();
 }

@@ -61,9 +61,6 @@ class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public 
     // Esc in the window, taken before any control sees it (the signal's key handler).
     // Unset, Esc just minimises the application.
     std::function<void()> onEscape;
-    // Makes the native window map minimised (the window system's part of minimising a window
-    // that is not shown yet).
-    std::function<void(WId)> beforeMinimizedMap;
 
     // Start-up: the creation steps (throws AppError from the load), then the running phase,
     // whose first act, from the event loop, is to minimise into the tray.
