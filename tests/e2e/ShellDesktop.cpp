@@ -34,7 +34,7 @@ QByteArray ShellDesktop::property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t ty
 }
 
 void ShellDesktop::collect(xcb_window_t w, bool insideTray, std::vector<xcb_window_t>& icons,
-                           xcb_window_t& main) {
+                           std::vector<std::pair<QString, xcb_window_t>>& titled) {
     const QByteArray cls = property(w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
     const QList<QByteArray> parts = cls.split('\0');
     const QByteArray klass = parts.size() > 1 ? parts[1] : QByteArray();
@@ -42,31 +42,43 @@ void ShellDesktop::collect(xcb_window_t w, bool insideTray, std::vector<xcb_wind
     if (klass == "zorelik") {
         const QString name =
             QString::fromUtf8(property(w, atom("_NET_WM_NAME"), atom("UTF8_STRING")));
-        if (name == QStringLiteral("Зорелик v.1.03"))
-            main = w;
-        else if (insideTray && viewable(w))
-            icons.push_back(w);
+        if (insideTray) {
+            if (viewable(w)) icons.push_back(w);
+        } else if (!name.isEmpty()) {
+            titled.emplace_back(name, w);
+        }
     }
     auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
     if (!tree) return;
     const xcb_window_t* kids = xcb_query_tree_children(tree);
     for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-        collect(kids[i], insideTray, icons, main);
+        collect(kids[i], insideTray, icons, titled);
     free(tree);
 }
 
 std::vector<xcb_window_t> ShellDesktop::trayIcons() {
     std::vector<xcb_window_t> icons;
-    xcb_window_t main = 0;
-    collect(root_, false, icons, main);
+    std::vector<std::pair<QString, xcb_window_t>> titled;
+    collect(root_, false, icons, titled);
     return icons;
 }
 
 xcb_window_t ShellDesktop::mainWindow() {
     std::vector<xcb_window_t> icons;
-    xcb_window_t main = 0;
-    collect(root_, false, icons, main);
-    return main;
+    std::vector<std::pair<QString, xcb_window_t>> titled;
+    collect(root_, false, icons, titled);
+    for (const auto& [name, w] : titled)
+        if (name == QStringLiteral("Зорелик v.1.03")) return w;
+    return 0;
+}
+
+xcb_window_t ShellDesktop::shownWindow(const QString& title) {
+    std::vector<xcb_window_t> icons;
+    std::vector<std::pair<QString, xcb_window_t>> titled;
+    collect(root_, false, icons, titled);
+    for (const auto& [name, w] : titled)
+        if (name == title && viewable(w)) return w;
+    return 0;
 }
 
 bool ShellDesktop::viewable(xcb_window_t w) {

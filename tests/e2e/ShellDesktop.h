@@ -20,6 +20,8 @@ class ShellDesktop {
     std::vector<xcb_window_t> trayIcons();
     // The main window (by its title), mapped or not; 0 when there is none.
     xcb_window_t mainWindow();
+    // A mapped window of the program with this title (a message box, say); 0 when none.
+    xcb_window_t shownWindow(const QString& title);
     bool viewable(xcb_window_t w);
     int wmState(xcb_window_t w);   // 1 normal, 3 iconic, 0 withdrawn
     bool managed(xcb_window_t w);  // listed by the window manager (has a taskbar entry)
@@ -31,8 +33,9 @@ class ShellDesktop {
   private:
     xcb_atom_t atom(const char* name);
     QByteArray property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t type);
+    // Walks the tree: the program's windows inside the tray host, and the others by title.
     void collect(xcb_window_t w, bool insideTray, std::vector<xcb_window_t>& icons,
-                 xcb_window_t& main);
+                 std::vector<std::pair<QString, xcb_window_t>>& titled);
 
     xcb_connection_t* c_ = nullptr;
     xcb_window_t root_ = 0;

@@ -67,6 +67,21 @@ class ShellTrayTest : public QObject {
         QCOMPARE(desk.trayIcons().size(), size_t(1));
     }
 
+    // An error while loading is reported in a box captioned with the program's title; after
+    // OK the start goes on into the tray.
+    void loadErrorIsReportedAndStartGoesOn() {
+        program->writeSettings("[Scheduler]\r\nRightsAmount=abc\r\n");
+        QProcess& p = program->start();
+        QTRY_VERIFY_WITH_TIMEOUT(desk.shownWindow(QStringLiteral("zorelik")) != 0, 8000);
+        QVERIFY(desk.trayIcons().empty());
+        Xdotool({"windowactivate", "--sync",
+                 QString::number(desk.shownWindow(QStringLiteral("zorelik")))});
+        Key(QStringLiteral("Return"));
+        waitDocked();
+        QCOMPARE(desk.shownWindow(QStringLiteral("zorelik")), xcb_window_t(0));
+        QCOMPARE(p.state(), QProcess::Running);
+    }
+
     // A second start brings the running one up and ends without a window or a file.
     void secondStartBringsTheFirstUp() {
         program->writeSettings(Minimal);
