@@ -46,10 +46,14 @@ bool FormPlacement::eventFilter(QObject* watched, QEvent* event) {
 void FormPlacement::restore() {
     const ProfileFile file = ProfileFile::load(fileName_);
     const QStringList pos = file.read(section_, u"NormPos", QString()).split(u',');
-    if (pos.size() != 4) return;
     bool okLeft = false, okTop = false;
-    QPoint at(pos[0].trimmed().toInt(&okLeft), pos[1].trimmed().toInt(&okTop));
-    if (!okLeft || !okTop) return;
+    QPoint at;
+    if (pos.size() == 4)
+        at = QPoint(pos[0].trimmed().toInt(&okLeft), pos[1].trimmed().toInt(&okTop));
+    if (!okLeft || !okTop) {
+        if (!firstPosition) return;
+        at = *firstPosition;
+    }
     // A screen that has gone since the last run must not leave the window out of reach.
     const QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen) screen = QGuiApplication::primaryScreen();

@@ -24,6 +24,8 @@ class FormPlacement : public QObject {
     // $XDG_CONFIG_HOME/<settings file name>: the file the program's placements live in.
     static QString PlacementFileName(const QString& settingsFileName);
 
+    // Where the frame goes when nothing (usable) was saved.
+    std::optional<QPoint> firstPosition;
     // Written as ShowCmd 2 when true at the moment of saving.
     std::function<bool()> minimizedNow;
 

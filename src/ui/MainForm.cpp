@@ -58,6 +58,7 @@ TForm1::TForm1(RuleStore& store, const QString& exePath, QWidget* parent)
     placementFile_ = FormPlacement::PlacementFileName(settings_.IniFileName());
     placement_ = new FormPlacement(*this, QStringLiteral("TForm1"), placementFile_, true);
     placement_->minimizedNow = [this] { return minimized_; };
+    placement_->firstPosition = QPoint(253, 100);
 
     trayWatch_.setInterval(1000);
     connect(&trayWatch_, &QTimer::timeout, this, &TForm1::followTray);
@@ -109,6 +110,7 @@ void TForm1::setTvWindow(TForm2* tv) {
     delete tvPlacement_.data();
     tvPlacement_ =
         tv ? new FormPlacement(*tv, QStringLiteral("TForm2"), placementFile_, false) : nullptr;
+    if (tvPlacement_) tvPlacement_->firstPosition = QPoint(257, 92);
 }
 
 void TForm1::setTickTimer(Timer* timer1) {

@@ -125,6 +125,13 @@ QRect ShellDesktop::geometry(xcb_window_t w) {
     return r;
 }
 
+QPoint ShellDesktop::frameTopLeft(xcb_window_t w) {
+    const QByteArray v = property(w, atom("_NET_FRAME_EXTENTS"), XCB_ATOM_CARDINAL);
+    uint32_t extents[4] = {0, 0, 0, 0};  // left, right, top, bottom
+    if (v.size() >= 16) memcpy(extents, v.constData(), 16);
+    return geometry(w).topLeft() - QPoint(int(extents[0]), int(extents[2]));
+}
+
 void ShellDesktop::requestClose(xcb_window_t w) {
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;

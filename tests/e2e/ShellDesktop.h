@@ -26,7 +26,8 @@ class ShellDesktop {
     int wmState(xcb_window_t w);   // 1 normal, 3 iconic, 0 withdrawn
     bool managed(xcb_window_t w);  // listed by the window manager (has a taskbar entry)
     xcb_window_t activeWindow();
-    QRect geometry(xcb_window_t w);  // in root coordinates
+    QRect geometry(xcb_window_t w);       // in root coordinates
+    QPoint frameTopLeft(xcb_window_t w);  // the window manager's frame around it
     // The ICCCM close request a window manager sends for the close box.
     void requestClose(xcb_window_t w);
 

@@ -44,6 +44,8 @@ class ShellTrayTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(desk.viewable(main), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(desk.activeWindow(), main, 5000);
         QTRY_VERIFY(desk.trayIcons().empty());
+        // The first showing of the first run puts the frame at its first position.
+        QTRY_COMPARE_WITH_TIMEOUT(desk.frameTopLeft(main), QPoint(253, 100), 3000);
         Key(QStringLiteral("Escape"));
         QTRY_VERIFY_WITH_TIMEOUT(!desk.viewable(main), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!desk.managed(main), 5000);
@@ -154,6 +156,7 @@ class ShellTrayTest : public QObject {
         QVERIFY(p.waitForFinished(5000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(program->settings().contains("RightsAmount=0\r\n"));
+        QTRY_VERIFY(desk.trayIcons().empty());
     }
 
     // The session ending ends the program without the close-time save.

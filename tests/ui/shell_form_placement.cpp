@@ -131,6 +131,22 @@ class FormPlacementTest : public QObject {
                  qPrintable(QStringLiteral("at %1,%2").arg(form->x()).arg(form->y())));
     }
 
+    // With nothing usable saved, the window goes to its first position.
+    void firstPosition_data() {
+        QTest::addColumn<QString>("normPos");
+        QTest::newRow("no file") << "";
+        QTest::newRow("garbage") << "x,y,z,w";
+    }
+    void firstPosition() {
+        QFETCH(QString, normPos);
+        if (!normPos.isEmpty()) writeNormPos(normPos);
+        FormPlacement placement(*form, QStringLiteral("TForm2"), file, false);
+        placement.firstPosition = QPoint(257, 92);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QCOMPARE(form->pos(), QPoint(257, 92));
+    }
+
   private:
     void writeNormPos(const QString& value) {
         ProfileFile f;
