@@ -30,7 +30,7 @@ Outcome WaitServing(std::future<Outcome>& f) {
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void init() {
         runtime = std::make_unique<QTemporaryDir>();
         QVERIFY(chmod(QFile::encodeName(runtime->path()).constData(), 0700) == 0);
@@ -106,10 +106,24 @@ private slots:
         QTEST(folder == runtime->path(), "used");
         if (folder != runtime->path()) {
             QCOMPARE(folder, QStringLiteral("/tmp/zorelik-%1").arg(getuid()));
-            struct stat st{};
+            struct stat st {};
             QVERIFY(lstat(QFile::encodeName(folder).constData(), &st) == 0);
             QCOMPARE(st.st_mode & 0777, mode_t(0700));
         }
+    }
+
+    // A runtime folder too deep for a socket address still gives a working instance lock.
+    void deepRuntimeFolder() {
+        QString deep = runtime->path();
+        while (deep.size() < 120) deep += QStringLiteral("/deeper-folder");
+        QVERIFY(QDir().mkpath(deep));
+        QVERIFY(chmod(QFile::encodeName(deep).constData(), 0700) == 0);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
+        SingleInstance first(QStringLiteral("/deep/zorelik.INI"));
+        QCOMPARE(first.start(), Outcome::First);
+        QVERIFY(first.socketPath().startsWith(QStringLiteral("/tmp/zorelik-")));
+        auto second = StartElsewhere(QStringLiteral("/deep/zorelik.INI"));
+        QCOMPARE(WaitServing(second), Outcome::Activated);
     }
 
     // Even a socket that another user could reach does not take orders from that user.
@@ -143,7 +157,7 @@ private slots:
         QCOMPARE(asked.size(), 0);
     }
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> runtime;
 };
 

@@ -71,9 +71,12 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-QString PrivateRuntimeFolder() {
+QString PrivateRuntimeFolder(qsizetype room) {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && IsPrivateFolderOfMine(runtime)) return QFile::decodeName(runtime);
+    // A socket's path has to fit its address; a runtime folder too deep for it is passed over.
+    if (!runtime.isEmpty() && runtime.size() + room < qsizetype(sizeof(sockaddr_un::sun_path)) &&
+        IsPrivateFolderOfMine(runtime))
+        return QFile::decodeName(runtime);
     const QByteArray fallback = "/tmp/zorelik-" + QByteArray::number(getuid());
     if (mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST) return {};
     // Someone else's folder, or a link planted in its place, is not used.
@@ -81,12 +84,12 @@ QString PrivateRuntimeFolder() {
 }
 
 SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
-    const QString folder = PrivateRuntimeFolder();
-    if (folder.isEmpty()) return;
     const QString name =
         QStringLiteral("zorelik-") +
         QString::fromLatin1(
             QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    const QString folder = PrivateRuntimeFolder(1 + name.size() + 5);
+    if (folder.isEmpty()) return;
     socketPath_ = folder + u'/' + name + QStringLiteral(".sock");
     lockPath_ = folder + u'/' + name + QStringLiteral(".lock");
 }

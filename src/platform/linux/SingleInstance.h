@@ -45,8 +45,9 @@ class SingleInstance : public QObject {
     QSocketNotifier* notifier_ = nullptr;
 };
 
-// The per-user folder for the lock and the socket: $XDG_RUNTIME_DIR when it is ours and
-// private, else /tmp/zorelik-<uid>, created private. Empty when neither can be trusted.
-QString PrivateRuntimeFolder();
+// The per-user folder for the lock and the socket: $XDG_RUNTIME_DIR when it is ours, private
+// and leaves `room` characters for a socket's name, else /tmp/zorelik-<uid>, created private.
+// Empty when neither can be trusted.
+QString PrivateRuntimeFolder(qsizetype room = 0);
 
 }  // namespace zorelik
