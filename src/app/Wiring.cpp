@@ -15,7 +15,7 @@ Core::Core() = default;
 Core::Core(Core&&) noexcept = default;
 Core::~Core() = default;
 
-Core BuildCore(TForm1& form) {
+Core BuildCore(RuleStore&, TForm1& form) {
     Core core;
     core.player = std::make_unique<QtSoundDevice>();
     core.tones = std::make_unique<QtToneDevice>();

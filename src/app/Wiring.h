@@ -4,6 +4,7 @@
 
 namespace zorelik {
 
+struct RuleStore;
 class TForm1;
 class TForm2;
 class Signal;
@@ -22,7 +23,7 @@ struct Core {
 };
 
 // Before the main window's creation steps: the tick timer and the Esc key reach the core.
-Core BuildCore(TForm1& form);
+Core BuildCore(RuleStore& store, TForm1& form);
 // Once both windows exist.
 void WireWindows(Core& core, TForm1& form, TForm2& tv);
 

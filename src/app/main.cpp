@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
 
     RuleStore store;
     TForm1 form(store, exePath);
-    Core core = BuildCore(form);
+    Core core = BuildCore(store, form);
     Guarded([&] { form.FormCreate(QDate::currentDate()); });
 
     Settings& settings = form.settings();
