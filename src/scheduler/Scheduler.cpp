@@ -183,6 +183,7 @@ void Scheduler::FireRule(int i) {
     int pos = 1;
     SkipToSignal(text, pos);
 
+    const int offPresses = offPresses_;
     std::optional<QString> waveFile;
     if (ExtractField(text, pos, u",:") == u"1") {
         waveFile = ExtractField(text, pos, u",");
@@ -193,7 +194,10 @@ void Scheduler::FireRule(int i) {
         const int minutes =
             std::clamp(StrToInt(ExtractField(text, pos, u",")), MinRepeatMinutes, MaxRepeatMinutes);
         // A rule deleted during its signal arms nothing: its index names another rule now.
-        if (rule.value >= 0) RepetitionStep(rule.value, times, minutes, waveFile);
+        // The off button pressed while it sounded means this ringing is not to come back.
+        if (rule.value >= 0 && offPresses == offPresses_) {
+            RepetitionStep(rule.value, times, minutes, waveFile);
+        }
     }
     RunAction(text, pos);
 
@@ -275,6 +279,7 @@ void Scheduler::Timer2Timer() {
 }
 
 void Scheduler::OffButtonClick() {
+    ++offPresses_;
     EndRepetition();
 }
 

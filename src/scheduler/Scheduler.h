@@ -84,6 +84,7 @@ class Scheduler {
     SchedulerHost& host_;
     SchedulerPorts ports_;
     std::vector<int*> tracked_;
+    int offPresses_ = 0;
     // Rule texts whose evaluation failed; skipped until the text changes so that one bad text
     // is reported once and the other rules go on being evaluated.
     QSet<QString> failedTexts_;

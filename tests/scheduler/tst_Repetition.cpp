@@ -169,6 +169,15 @@ void RepetitionTest::offButtonDuringRepeatedFiring() {
     QVERIFY(!rig.timer2.enabled());
     QCOMPARE(rig.scheduler.RepeatingRule, -1);
     QCOMPARE(rig.scheduler.Tag, 0);
+
+    // Pressed while the first firing rings: no repetition is armed at all.
+    SchedulerRig first;
+    first.setRules({Repeating("r", "3", "10")});
+    first.signal.duringPlay = [&](const QString&) { first.scheduler.OffButtonClick(); };
+    first.tickAt(QTime(8, 0));
+    QVERIFY(!first.timer2.enabled());
+    QCOMPARE(first.scheduler.RepeatingRule, -1);
+    QCOMPARE(first.launcher.launches.size(), 1);
 }
 
 void RepetitionTest::signalOffRepeatsSilently() {
