@@ -23,20 +23,45 @@ namespace {
 constexpr int MinRepeatMinutes = 1;
 constexpr int MaxRepeatMinutes = 1000;
 
-// "0830" gives "08:30"; a field of fewer than four characters never converts.
-QTime FieldToTime(const QString& field) {
-    const QString text = field.left(2) + QLatin1Char(':') + field.mid(2, 2);
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+int TwoDigits(QStringView t, qsizetype at) {
+    return (t[at].unicode() - u'0') * 10 + (t[at + 1].unicode() - u'0');
+}
+
+// Every tick converts every enabled rule's fields afresh. The form the editor writes is taken
+// directly; any other text goes through the program's own conversion, with its message.
+
+// "0830" gives 08:30; a field of fewer than four characters never converts.
+QTime FieldToTime(QStringView field) {
+    if (field.size() >= 4 && IsDigit(field[0]) && IsDigit(field[1]) && IsDigit(field[2]) &&
+        IsDigit(field[3])) {
+        const QTime t(TwoDigits(field, 0), TwoDigits(field, 2), 0);
+        if (t.isValid()) return t;
+    }
+    const QString text = field.left(2).toString() + QLatin1Char(':') + field.mid(2, 2).toString();
     if (field.size() < 4) {
         throw AppError(QStringLiteral("'%1' is not a valid time").arg(text));
     }
     return StrToTime(text);
 }
 
-// The time of day at whole seconds, so that a window's end minute holds for its whole first
-// second.
-QTime TimeOfDay(const Clock& clock) {
-    const QTime t = clock.now().time();
-    return QTime(t.hour(), t.minute(), t.second());
+// "dd.mm.yyyy"; an empty text gives the null date, before every other.
+QDate FieldToDate(QStringView field) {
+    if (field.size() == 10 && IsDigit(field[0]) && IsDigit(field[1]) && IsDigit(field[3]) &&
+        IsDigit(field[4]) && IsDigit(field[6]) && IsDigit(field[7]) && IsDigit(field[8]) &&
+        IsDigit(field[9])) {
+        const QDate d(TwoDigits(field, 6) * 100 + TwoDigits(field, 8), TwoDigits(field, 3),
+                      TwoDigits(field, 0));
+        if (d.isValid() && d.year() >= 1) return d;
+    }
+    return StrToDate(field.toString());
+}
+
+int FieldToInt(QStringView field) {
+    if (field.size() == 1 && IsDigit(field[0])) return field[0].unicode() - u'0';
+    return StrToInt(field.toString());
 }
 
 // Moves pos past the name, the enabled mark, the time pair, the period and its data.
@@ -101,19 +126,22 @@ bool Scheduler::CheckRules() {
         failedTexts_.removeIf([&](const QString& t) { return std::find(begin, end, t) == end; });
     }
 
+    // One reading of the clock serves the pass, so that a rule's time and date agree at
+    // midnight; it is read again after a firing or a stop, which may have waited a while.
+    QDateTime now = ports_.clock.now();
     bool fired = false;
     for (int i = 0; i < count; ++i) {
         // A rule deleted while an earlier one fired leaves its place empty at the end.
         if (i >= store_.RuleCount) break;
         const QString text = store_.Rules[i];
         int pos = 1;
-        ExtractField(text, pos, u",");
-        if (ExtractField(text, pos, u",") != u"T") continue;
+        ExtractFieldView(text, pos, u",");
+        if (ExtractFieldView(text, pos, u",") != u"T") continue;
         if (failedTexts_.contains(text)) continue;
 
         bool holds = false;
         try {
-            holds = EvaluateRule(text, pos);
+            holds = EvaluateRule(text, pos, now);
         } catch (const AppError&) {
             failedTexts_.insert(text);
             throw;
@@ -132,37 +160,42 @@ bool Scheduler::CheckRules() {
             }
             fired = true;
             if (rule.value >= 0) store_.RuleActive[rule.value] = true;
+            now = ports_.clock.now();
         } else if (!holds && store_.RuleActive[i]) {
             StopRule(i);
             store_.RuleActive[i] = false;
+            now = ports_.clock.now();
         }
     }
     return fired;
 }
 
-bool Scheduler::EvaluateRule(const QString& text, int& pos) {
-    const QString timeFrom = ExtractField(text, pos, u"-");
-    const QString timeTo = ExtractField(text, pos, u",");
+bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now) {
+    const QTime t = now.time();
+    const QTime timeOfDay(t.hour(), t.minute(), t.second());  // whole seconds
+    const QDate today = now.date();
+
+    const QStringView timeFrom = ExtractFieldView(text, pos, u"-");
+    const QStringView timeTo = ExtractFieldView(text, pos, u",");
     bool holds = true;
-    if (TimeOfDay(ports_.clock) < FieldToTime(timeFrom)) {
+    if (timeOfDay < FieldToTime(timeFrom)) {
         holds = false;
-    } else if (TimeOfDay(ports_.clock) > FieldToTime(timeTo)) {
+    } else if (timeOfDay > FieldToTime(timeTo)) {
         holds = false;
     }
 
-    const int period = StrToInt(ExtractField(text, pos, u":"));
+    const int period = FieldToInt(ExtractFieldView(text, pos, u":"));
     if (period == 0) {
-        const QString days = ExtractField(text, pos, u",");
-        const int p = ports_.clock.now().date().dayOfWeek() - 1;  // Monday first
+        const QStringView days = ExtractFieldView(text, pos, u",");
+        const int p = today.dayOfWeek() - 1;  // Monday first
         // A mask too short for today counts today as off.
         if (p >= days.size() || days[p] == u'0') holds = false;
     } else if (period == 1) {
-        const QString dateFrom = ExtractField(text, pos, u"-");
-        const QString dateTo = ExtractField(text, pos, u",");
-        // A null date (empty text) lies before every date.
-        if (ports_.clock.now().date() < StrToDate(dateFrom)) {
+        const QStringView dateFrom = ExtractFieldView(text, pos, u"-");
+        const QStringView dateTo = ExtractFieldView(text, pos, u",");
+        if (today < FieldToDate(dateFrom)) {
             holds = false;
-        } else if (ports_.clock.now().date() > StrToDate(dateTo)) {
+        } else if (today > FieldToDate(dateTo)) {
             holds = false;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "platform/TopLevelWindows.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -73,8 +74,8 @@ class Scheduler {
     // to -1 when that rule is deleted.
     class TrackedIndex;
 
-    // Whether the condition of the text read from pos (after the enabled mark) holds now.
-    bool EvaluateRule(const QString& text, int& pos);
+    // Whether the condition of the text read from pos (after the enabled mark) holds at now.
+    bool EvaluateRule(const QString& text, int& pos, const QDateTime& now);
     void EndRepetition();
     void RunAction(const QString& text, int& pos);
     void FindTVWindow(const QString& tvTitle);
