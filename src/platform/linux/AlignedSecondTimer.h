@@ -2,17 +2,22 @@
 
 #include "platform/Timer.h"
 
-#include <QTimer>
+#include <QSocketNotifier>
+#include <memory>
 
 namespace zorelik {
 
 // Timer1: ticks at the start of every wall-clock second (every interval, counted from the
-// epoch), re-armed from the clock on each tick so that it neither drifts nor makes up missed
-// ticks, and finds its step again within one interval after the clock is set or the machine
-// resumes.
+// epoch). A kernel timer on the real-time clock keeps the step: it does not drift, expirations
+// missed while the program was busy give one tick, not a burst, and when the clock is set or
+// the machine resumes the next tick comes at once and the step is taken up again.
 class AlignedSecondTimer : public Timer {
   public:
     AlignedSecondTimer();
+    ~AlignedSecondTimer() override;
+    AlignedSecondTimer(const AlignedSecondTimer&) = delete;
+    AlignedSecondTimer& operator=(const AlignedSecondTimer&) = delete;
+
     void setEnabled(bool on) override;
     bool enabled() const override { return enabled_; }
     void setInterval(int ms) override;
@@ -20,12 +25,13 @@ class AlignedSecondTimer : public Timer {
 
   private:
     void arm();
+    void disarm();
     void expired();
 
-    QTimer timer_;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
     int interval_ = 1000;
     bool enabled_ = false;
-    qint64 due_ = 0;  // ms since the epoch of the next tick
 };
 
 }  // namespace zorelik
