@@ -77,16 +77,15 @@ void SkipToSignal(const QString& text, int& pos) {
 
 class Scheduler::TrackedIndex {
   public:
-    TrackedIndex(Scheduler& s, int i) : s_(s), value(i) { s_.tracked_.push_back(&value); }
+    TrackedIndex(Scheduler& s, int i) : value(i), s_(s) { s_.tracked_.push_back(&value); }
     ~TrackedIndex() { std::erase(s_.tracked_, &value); }
     TrackedIndex(const TrackedIndex&) = delete;
     TrackedIndex& operator=(const TrackedIndex&) = delete;
 
+    int value;
+
   private:
     Scheduler& s_;
-
-  public:
-    int value;
 };
 
 Scheduler::Scheduler(RuleStore& store, Settings& settings, SchedulerHost& host,
@@ -127,7 +126,7 @@ bool Scheduler::CheckRules() {
     }
 
     // One reading of the clock serves the pass, so that a rule's time and date agree at
-    // midnight; it is read again after a firing or a stop, which may have waited a while.
+    // midnight; it is read again after a firing, which may have waited in its signal.
     QDateTime now = ports_.clock.now();
     bool fired = false;
     for (int i = 0; i < count; ++i) {
@@ -164,7 +163,6 @@ bool Scheduler::CheckRules() {
         } else if (!holds && store_.RuleActive[i]) {
             StopRule(i);
             store_.RuleActive[i] = false;
-            now = ports_.clock.now();
         }
     }
     return fired;
@@ -211,7 +209,8 @@ void Scheduler::FireRule(int i) {
     ports_.shell.bringToFront();
     host_.selectAndShowRule(i);
 
-    // The rest comes from the text as it stands now: the rule may be edited during the signal.
+    // A copy taken before the signal: the rule may be edited while it sounds, and the firing
+    // keeps to the text it began with.
     const QString text = store_.Rules[i];
     int pos = 1;
     SkipToSignal(text, pos);
