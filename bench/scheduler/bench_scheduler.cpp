@@ -9,6 +9,7 @@
 #include "fakes/FakeSignal.h"
 #include "fakes/FakeTimer.h"
 #include "fakes/FakeWindows.h"
+#include "fakes/QuietSettingsHost.h"
 #include "platform/linux/SystemClock.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
@@ -21,24 +22,10 @@ using namespace zorelik::test;
 
 namespace {
 
-struct Host : SettingsHost {
-    bool ringOnEvent() const override { return true; }
-    void setRingOnEvent(bool) override {}
-    bool screenSaverOff() const override { return false; }
-    void setScreenSaverOff(bool) override {}
-    bool tvWindowExists() const override { return true; }
-    QString tvPath() const override { return {}; }
-    QString tvTitle() const override { return {}; }
-    void addRuleRow(const QString&, bool) override {}
-    void selectRuleRow(int) override {}
-    void showRule(int) override {}
-    void startTick() override {}
-};
-
 struct Fixture {
     explicit Fixture(Clock* realClock = nullptr);
     RuleStore store;
-    Host settingsHost;
+    QuietSettingsHost settingsHost;
     Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik")};
     FakeSchedulerHost host;
     FakeClock clock{QDateTime(QDate(2024, 1, 3), QTime(12, 30, 15, 250))};

@@ -8,31 +8,15 @@
 #include "fakes/FakeSignal.h"
 #include "fakes/FakeTimer.h"
 #include "fakes/FakeWindows.h"
+#include "fakes/QuietSettingsHost.h"
 #include "rules/AppError.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
-#include "rules/SettingsHost.h"
 #include "scheduler/Scheduler.h"
 
 #include <QStringList>
 
 namespace zorelik::test {
-
-// Settings needs a host for its load and save, which these tests never run.
-class QuietSettingsHost : public SettingsHost {
-  public:
-    bool ringOnEvent() const override { return false; }
-    void setRingOnEvent(bool) override {}
-    bool screenSaverOff() const override { return false; }
-    void setScreenSaverOff(bool) override {}
-    bool tvWindowExists() const override { return false; }
-    QString tvPath() const override { return {}; }
-    QString tvTitle() const override { return {}; }
-    void addRuleRow(const QString&, bool) override {}
-    void selectRuleRow(int) override {}
-    void showRule(int) override {}
-    void startTick() override {}
-};
 
 // A scheduler on fakes, its two timers routed as the main window routes them: an error ends
 // the handler and is recorded in place of the error report.

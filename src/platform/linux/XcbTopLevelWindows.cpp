@@ -16,6 +16,18 @@ std::vector<uint32_t> Words(const QByteArray& bytes) {
 
 constexpr uint32_t SourcePager = 2;  // acting for the user, as a task bar would
 
+xcb_client_message_event_t ClientMessage(xcb_window_t w, xcb_atom_t type, uint32_t d0,
+                                         uint32_t d1) {
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = w;
+    event.type = type;
+    event.data.data32[0] = d0;
+    event.data.data32[1] = d1;
+    return event;
+}
+
 }  // namespace
 
 XcbTopLevelWindows::XcbTopLevelWindows(QByteArray display) : x_(std::move(display)) {}
@@ -143,13 +155,7 @@ WindowId XcbTopLevelWindows::foreground() {
 }
 
 void XcbTopLevelWindows::sendToRoot(xcb_window_t w, xcb_atom_t type, uint32_t d0, uint32_t d1) {
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = w;
-    event.type = type;
-    event.data.data32[0] = d0;
-    event.data.data32[1] = d1;
+    const xcb_client_message_event_t event = ClientMessage(w, type, d0, d1);
     xcb_send_event(x_.get(), 0, x_.root(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&event));
@@ -176,13 +182,8 @@ void XcbTopLevelWindows::close(WindowId w) {
     if (const auto value = property(w, protocols)) offered = Words(*value);
     if (std::find(offered.begin(), offered.end(), deleteWindow) != offered.end()) {
         // The window's own close box: the program asks itself whether and how to close.
-        xcb_client_message_event_t event{};
-        event.response_type = XCB_CLIENT_MESSAGE;
-        event.format = 32;
-        event.window = w;
-        event.type = protocols;
-        event.data.data32[0] = deleteWindow;
-        event.data.data32[1] = XCB_CURRENT_TIME;
+        const xcb_client_message_event_t event =
+            ClientMessage(w, protocols, deleteWindow, XCB_CURRENT_TIME);
         xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
     } else if (const xcb_atom_t netClose = x_.atom("_NET_CLOSE_WINDOW");
                windowManagerSupports(netClose)) {
