@@ -126,6 +126,16 @@ void ProcessLauncherTest::workingFolder() {
     ProcessLauncher().ShellLaunch(ZORELIK_ARGV_RECORDER, "x", folder + "/");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out_), 10000);
     QCOMPARE(ReadRecord(out_).cwd, QDir(folder).canonicalPath());
+
+    // A relative program path with its own folder as the working folder, as a TV rule starts
+    // its program: the path is taken from where we stand, not from inside that folder.
+    QFile::remove(out_);
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir_.path());
+    ProcessLauncher().ShellLaunch("bin/zorelik-recorder", "", "bin/");
+    QDir::setCurrent(old);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out_), 10000);
+    QCOMPARE(ReadRecord(out_).cwd, QDir(bin_).canonicalPath());
 }
 
 void ProcessLauncherTest::programOnPath() {

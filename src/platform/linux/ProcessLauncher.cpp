@@ -66,8 +66,10 @@ void ProcessLauncher::ShellLaunch(const QString& file, const QString& parameters
             return;
         }
     }
-    const QDir base(workingDir.isEmpty() ? QDir::currentPath() : workingDir);
-    const QFileInfo info(base.absoluteFilePath(file));
+    // A relative path names a file from where we stand, or else from the working folder.
+    QFileInfo info(QDir::current().absoluteFilePath(file));
+    if (!info.exists() && !workingDir.isEmpty())
+        info = QFileInfo(QDir(workingDir).absoluteFilePath(file));
     if (info.exists()) {
         if (info.isFile() && info.isExecutable()) {
             StartDetached(info.absoluteFilePath(), args, workingDir, file);
