@@ -14,6 +14,7 @@ class TimersTest : public QObject {
   private slots:
     void ticksOnWholeSeconds();
     void busyHandlerMakesNothingUp();
+    void ticksReachNestedLoops();
     void switchedOffStaysQuiet();
     void intervalTimerKeepsItsPeriod();
 };
@@ -45,6 +46,24 @@ void TimersTest::busyHandlerMakesNothingUp() {
     // One late tick after the busy spell, then whole seconds again: never two in one second.
     for (qsizetype k = 1; k < ticks.size(); ++k) QVERIFY(ticks[k] / 1000 > ticks[k - 1] / 1000);
     QVERIFY(ticks[1] - ticks[0] >= 2500);
+}
+
+void TimersTest::ticksReachNestedLoops() {
+    AlignedSecondTimer timer;
+    int depth = 0, nested = 0;
+    timer.onTimeout = [&] {
+        if (depth > 0) {
+            ++nested;
+            return;
+        }
+        ++depth;
+        // As a firing waits for its signal: the event loop runs on inside the handler.
+        (void)QTest::qWaitFor([&] { return nested >= 2; }, 5000);
+        --depth;
+    };
+    timer.setEnabled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(nested >= 2, 10000);
+    timer.setEnabled(false);
 }
 
 void TimersTest::switchedOffStaysQuiet() {
