@@ -2,26 +2,12 @@
 // and the signal are stand-ins): FIRINGS rules fire at the start of the next minutes and start
 // bench_stamp, which records its own start. Prints each firing's delay after its minute.
 //   build/bench/scheduler/bench_firing_latency [FIRINGS=5]
-#include "fakes/FakeAppShell.h"
-#include "fakes/FakeKeepAlive.h"
-#include "fakes/FakeSchedulerHost.h"
-#include "fakes/FakeSignal.h"
-#include "fakes/FakeWindows.h"
-#include "fakes/QuietSettingsHost.h"
-#include "platform/linux/AlignedSecondTimer.h"
-#include "platform/linux/IntervalTimer.h"
-#include "platform/linux/ProcessLauncher.h"
-#include "platform/linux/SystemClock.h"
+#include "RealTimeRig.h"
 #include "rules/AppError.h"
-#include "rules/RuleStore.h"
-#include "rules/Settings.h"
-#include "scheduler/Scheduler.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <cstdio>
 
 using namespace zorelik;
@@ -34,25 +20,12 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString stamps = dir.filePath(QStringLiteral("stamps"));
 
-    RuleStore store;
-    QuietSettingsHost settingsHost;
-    Settings settings(store, settingsHost, QStringLiteral("/nonexistent/zorelik"));
-    FakeSchedulerHost host;
-    SystemClock clock;
-    AlignedSecondTimer timer1;
-    IntervalTimer timer2;
-    FakeAppShell shell;
-    FakeSignal signal;
-    ProcessLauncher launcher;
-    FakeWindows windows;
-    FakeKeepAlive keepAlive;
-    Scheduler scheduler(store, settings, host,
-                        SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive});
+    RealTimeRig rig;
+    RuleStore& store = rig.store;
 
     // A whole minute at least 20 s away, then one rule for each following minute; the rest of
     // the 21 enabled rules never hold.
     const qint64 first = (QDateTime::currentSecsSinceEpoch() + 20) / 60 * 60 + 60;
-    store.RuleCount = MaxRules;
     for (int i = 0; i < MaxRules; ++i) {
         if (i < firings) {
             const QString hm =
@@ -63,16 +36,15 @@ int main(int argc, char** argv) {
             store.Rules[i] = QStringLiteral("Q%1,T,0000-2359,0:0000000,0,0,1:").arg(i);
         }
     }
-    settings.SchedulerReady = true;
-    timer1.onTimeout = [&] {
+    rig.timer1.onTimeout = [&] {
         try {
-            scheduler.Timer1Timer();
+            rig.scheduler.Timer1Timer();
         } catch (const AppError& e) {
             std::fprintf(stderr, "%s\n", e.what());
         }
         if (QDateTime::currentSecsSinceEpoch() > first + 60 * (firings - 1) + 2) app.quit();
     };
-    timer1.setEnabled(true);
+    rig.timer1.setEnabled(true);
     app.exec();
 
     QFile f(stamps);
