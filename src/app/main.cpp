@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
     TForm2 tv(settings.TVPath, settings.TVTitle,
               [&form] { Guarded([&form] { form.editor().BitBtn3Click(); }); });
     form.setTvWindow(&tv);
-    WireWindows(core, form, tv);
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &form,
                      [&form] { Guarded([&form] { form.N8Click(); }); });

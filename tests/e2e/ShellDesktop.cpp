@@ -132,6 +132,20 @@ QPoint ShellDesktop::frameTopLeft(xcb_window_t w) {
     return geometry(w).topLeft() - QPoint(int(extents[0]), int(extents[2]));
 }
 
+QByteArray ShellDesktop::pixels(xcb_window_t w) {
+    const QRect r = geometry(w);
+    auto* img = xcb_get_image_reply(c_,
+                                    xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0,
+                                                  uint16_t(r.width()), uint16_t(r.height()), ~0u),
+                                    nullptr);
+    QByteArray bytes;
+    if (img)
+        bytes = QByteArray(reinterpret_cast<const char*>(xcb_get_image_data(img)),
+                           xcb_get_image_data_length(img));
+    free(img);
+    return bytes;
+}
+
 void ShellDesktop::requestClose(xcb_window_t w) {
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;

@@ -28,6 +28,7 @@ class ShellDesktop {
     xcb_window_t activeWindow();
     QRect geometry(xcb_window_t w);       // in root coordinates
     QPoint frameTopLeft(xcb_window_t w);  // the window manager's frame around it
+    QByteArray pixels(xcb_window_t w);    // what the window shows now
     // The ICCCM close request a window manager sends for the close box.
     void requestClose(xcb_window_t w);
 

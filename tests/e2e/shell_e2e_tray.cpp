@@ -69,6 +69,41 @@ class ShellTrayTest : public QObject {
         QCOMPARE(desk.trayIcons().size(), size_t(1));
     }
 
+    // A rule that comes true fires from the tray: its program starts, the window goes back
+    // to the tray, and the icon rings (its pictures alternate) until the next tick.
+    void ruleFiresFromTheTray() {
+        const QString fired = program->folder() + QStringLiteral("/fired");
+        program->writeSettings(
+            "[Main]\r\nRingOnEvent=0\r\n[Scheduler]\r\nRightsAmount=1\r\n"
+            "Right1=Always,T,0000-2359,0:1111111,0,0,1:/bin/touch " +
+            QFile::encodeName(fired) + "\r\n");
+        program->start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fired), 8000);
+        // The icon rings from the end of the firing to the next tick: watch from now on.
+        QSet<QByteArray> pictures;
+        for (int i = 0; i < 40; ++i) {
+            const auto icons = desk.trayIcons();
+            if (!icons.empty()) pictures.insert(desk.pixels(icons.front()));
+            QTest::qWait(30);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.viewable(desk.mainWindow()), 5000);
+        QCOMPARE(desk.trayIcons().size(), size_t(1));
+        QVERIFY2(pictures.size() >= 2, "the icon does not animate");
+    }
+
+    // An icon that nothing rang keeps its still picture.
+    void stillIconStaysStill() {
+        program->start();
+        waitDocked();
+        QTest::qWait(300);
+        QSet<QByteArray> pictures;
+        for (int i = 0; i < 10; ++i) {
+            pictures.insert(desk.pixels(desk.trayIcons().front()));
+            QTest::qWait(50);
+        }
+        QCOMPARE(pictures.size(), qsizetype(1));
+    }
+
     // An error while loading is reported in a box captioned with the program's title; after
     // OK the start goes on into the tray.
     void loadErrorIsReportedAndStartGoesOn() {
