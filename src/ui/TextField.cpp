@@ -1,15 +1,20 @@
 #include "ui/TextField.h"
 
 #include <QApplication>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QValidator>
 
 namespace zorelik {
 
 bool FitsCodePage(QStringView text) {
+    // The encoder puts a substitute in place of what it cannot map without always saying so:
+    // a character fits when it comes back from the bytes unchanged.
     QStringEncoder encoder("windows-1251");
-    (void)encoder.encode(text);
-    return !encoder.hasError();
+    QStringDecoder decoder("windows-1251");
+    const QByteArray bytes = encoder.encode(text);
+    const QString back = decoder.decode(bytes);
+    return !encoder.hasError() && !decoder.hasError() && back == text;
 }
 
 namespace {
@@ -20,7 +25,7 @@ class RefusingValidator : public QValidator {
 public:
     explicit RefusingValidator(TextField* field) : QValidator(field), field_(field) {}
     State validate(QString& input, int&) const override {
-        if (field_->refusedCount(input) <= field_->refusedCount(field_->text())) return Acceptable;
+        if (field_->refusedCount(input) <= field_->refusedCount(field_->lastText())) return Acceptable;
         QApplication::beep();
         emit field_->refused();
         return Invalid;
@@ -34,6 +39,9 @@ private:
 
 TextField::TextField(QWidget* parent) : QLineEdit(parent) {
     setValidator(new RefusingValidator(this));
+    // The line edit changes its text before it asks the validator; what an edit adds is
+    // judged against the text before it.
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& t) { last_ = t; });
 }
 
 int TextField::refusedCount(QStringView text) const {

@@ -19,12 +19,14 @@ public:
     void setRefusedCharacters(const QString& chars) { refusedChars_ = chars; }
     // How many characters of text this field would refuse.
     int refusedCount(QStringView text) const;
+    const QString& lastText() const { return last_; }
 
 signals:
     void refused();
 
 private:
     QString refusedChars_;
+    QString last_;
 };
 
 }  // namespace zorelik
