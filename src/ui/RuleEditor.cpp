@@ -108,8 +108,17 @@ void RuleEditor::connectFields() {
         if (!programSet_) Guarded([this] { CheckListBox1Click(); });
     });
     connect(ui_->CheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (!programSet_)
-            Guarded([this, item] { CheckListBox1ClickCheck(ui_->CheckListBox1->row(item)); });
+        if (programSet_) return;
+        const int row = ui_->CheckListBox1->row(item);
+        if (row != selectedRow()) {
+            // A click on the box of another row selects that row first, and the rule is shown
+            // and stored with its check mark as it was before the click.
+            const bool now = ruleRowChecked(row);
+            setRowChecked(row, !now);
+            ui_->CheckListBox1->setCurrentRow(row);
+            setRowChecked(row, now);
+        }
+        Guarded([this, row] { CheckListBox1ClickCheck(row); });
     });
 }
 

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
