@@ -21,6 +21,7 @@ DateEdit::DateEdit(QWidget* parent)
     button_->setText(QStringLiteral("…"));
     button_->setToolTip(QStringLiteral("Календарь"));
     button_->setFocusPolicy(Qt::NoFocus);
+    button_->setFixedWidth(16);
     setFocusProxy(edit_);
     connect(edit_, &MaskedField::changed, this, &DateEdit::changed);
     connect(edit_, &MaskedField::refused, this, &DateEdit::refused);

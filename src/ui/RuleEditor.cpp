@@ -48,6 +48,11 @@ RuleEditor::RuleEditor(RuleStore& store, Settings& settings, QWidget* parent)
     small.setPixelSize(11);
     setFont(small);
     setFixedSize(FixedWidth, FixedHeight);
+    // Compact rows: every field of the rule has to fit the window's working area.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) ||
+            qobject_cast<DateEdit*>(w))
+            w->setFixedHeight(21);
 
     ui_->RadioGroup1->setItems({ui_->RadioGroup1Item0, ui_->RadioGroup1Item1});
     ui_->RadioGroup2->setItems({ui_->RadioGroup2Item0, ui_->RadioGroup2Item1});
