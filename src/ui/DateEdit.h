@@ -14,7 +14,7 @@ namespace zorelik {
 // that opens a month calendar (weeks from Monday, Saturday and Sunday marked, today by default).
 class DateEdit : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit DateEdit(QWidget* parent = nullptr);
 
     QString fieldText() const;  // always ten characters, "." in places 3 and 6
@@ -26,11 +26,11 @@ public:
     QCalendarWidget* calendar() const { return calendar_; }  // null until first opened
     void openCalendar();
 
-signals:
+  signals:
     void changed();
     void refused();
 
-private:
+  private:
     QDate shownDate() const;
 
     MaskedField* edit_;

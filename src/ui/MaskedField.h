@@ -10,7 +10,7 @@ namespace zorelik {
 // editing never shifts the other positions. Subclasses turn the positions into their text.
 class MaskedField : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     // layout: "_" marks a digit position, anything else is shown as it is.
     MaskedField(const QString& layout, QChar blank, QWidget* parent = nullptr);
 
@@ -24,14 +24,14 @@ public:
     bool isUserModified() const { return userModified_; }
     void putCursorOnSlot(int i);
 
-signals:
+  signals:
     void changed();
     void refused();  // a keystroke that cannot go into the field (the field beeps)
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* e) override;
 
-private:
+  private:
     int slotIndexAtOrAfter(int cursor) const;
     int slotIndexBefore(int cursor) const;
     int cursorOfSlot(int i) const { return slotPos_[i]; }

@@ -12,7 +12,7 @@ namespace zorelik {
 // item selects the last. changed() follows every change of the item, by the user or the program.
 class RadioGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     explicit RadioGroup(QWidget* parent = nullptr);
 
     void setItems(const QList<QRadioButton*>& items);  // item 0 first
@@ -20,10 +20,10 @@ public:
     void setItemIndex(int index);
     QRadioButton* item(int i) const { return items_[i]; }
 
-signals:
+  signals:
     void changed();
 
-private:
+  private:
     QList<QRadioButton*> items_;
     QButtonGroup* group_;
     int index_ = -1;

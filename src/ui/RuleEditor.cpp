@@ -81,9 +81,9 @@ void RuleEditor::connectFields() {
     connect(ui_->MaskEdit2, &MaskedField::changed, this, change);
     connect(ui_->RadioGroup1, &RadioGroup::changed, this,
             [this] { Guarded([this] { RadioGroup1Click(); }); });
-    for (QCheckBox* day : {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3, ui_->CheckBox4,
-                           ui_->CheckBox5, ui_->CheckBox6, ui_->CheckBox7, ui_->CheckBox8,
-                           ui_->RepeatSignal})
+    for (QCheckBox* day :
+         {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3, ui_->CheckBox4, ui_->CheckBox5,
+          ui_->CheckBox6, ui_->CheckBox7, ui_->CheckBox8, ui_->RepeatSignal})
         connect(day, &QCheckBox::toggled, this, change);
     connect(ui_->DateEdit1, &DateEdit::changed, this, change);
     connect(ui_->DateEdit2, &DateEdit::changed, this, change);
@@ -127,16 +127,24 @@ void RuleEditor::connectFields() {
     });
 }
 
-void RuleEditor::setSignal(SignalPort* signal) { signal_ = signal; }
-void RuleEditor::setTvWindow(TForm2* tv) { tv_ = tv; }
+void RuleEditor::setSignal(SignalPort* signal) {
+    signal_ = signal;
+}
+void RuleEditor::setTvWindow(TForm2* tv) {
+    tv_ = tv;
+}
 
 void RuleEditor::setDates(const QDate& day) {
     ui_->DateEdit1->setDate(day);
     ui_->DateEdit2->setDate(day);
 }
 
-bool RuleEditor::ringOnEvent() const { return ui_->CheckBox8->isChecked(); }
-void RuleEditor::setRingOnEvent(bool on) { ui_->CheckBox8->setChecked(on); }
+bool RuleEditor::ringOnEvent() const {
+    return ui_->CheckBox8->isChecked();
+}
+void RuleEditor::setRingOnEvent(bool on) {
+    ui_->CheckBox8->setChecked(on);
+}
 
 void RuleEditor::addRuleRow(const QString& text, bool checked) {
     const Nest program(programSet_);
@@ -152,9 +160,15 @@ void RuleEditor::selectRuleRow(int row) {
     ui_->CheckListBox1->setCurrentRow(row);
 }
 
-int RuleEditor::selectedRow() const { return ui_->CheckListBox1->currentRow(); }
-int RuleEditor::ruleRowCount() const { return ui_->CheckListBox1->count(); }
-QString RuleEditor::ruleRowText(int row) const { return ui_->CheckListBox1->item(row)->text(); }
+int RuleEditor::selectedRow() const {
+    return ui_->CheckListBox1->currentRow();
+}
+int RuleEditor::ruleRowCount() const {
+    return ui_->CheckListBox1->count();
+}
+QString RuleEditor::ruleRowText(int row) const {
+    return ui_->CheckListBox1->item(row)->text();
+}
 bool RuleEditor::ruleRowChecked(int row) const {
     return ui_->CheckListBox1->item(row)->checkState() == Qt::Checked;
 }
@@ -171,11 +185,17 @@ void RuleEditor::setRowChecked(int row, bool checked) {
         item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
 }
 
-void RuleEditor::setGroupCaption(const QString& caption) { ui_->GroupBox1->setTitle(caption); }
+void RuleEditor::setGroupCaption(const QString& caption) {
+    ui_->GroupBox1->setTitle(caption);
+}
 
-void RuleEditor::updateAddButton() { ui_->BitBtn1->setEnabled(!store_.full()); }
+void RuleEditor::updateAddButton() {
+    ui_->BitBtn1->setEnabled(!store_.full());
+}
 
-void RuleEditor::EventNameChange() { BitBtn3Click(); }
+void RuleEditor::EventNameChange() {
+    BitBtn3Click();
+}
 
 void RuleEditor::BitBtn3Click() {
     // While ShowRule fills the fields only its last step stores and saves: the stores in
@@ -220,11 +240,10 @@ void RuleEditor::StoreRule(int index) {
     text += ui_->CheckBox8->isChecked() ? QStringLiteral("1:") + ui_->WaveFile->text()
                                         : QStringLiteral("0");
     text += u',';
-    text += ui_->RepeatSignal->isChecked()
-                ? QStringLiteral("1:%1;%2")
-                      .arg(ui_->TimesAmount->value())
-                      .arg(ui_->MinutesBetween->value())
-                : QStringLiteral("0");
+    text += ui_->RepeatSignal->isChecked() ? QStringLiteral("1:%1;%2")
+                                                 .arg(ui_->TimesAmount->value())
+                                                 .arg(ui_->MinutesBetween->value())
+                                           : QStringLiteral("0");
     const int action = ui_->RadioGroup2->itemIndex();
     text += u',' + QString::number(action) + u':';
     text += action == 0 ? QString::number(ui_->SpinEdit1->value()) : ui_->Edit1->text();
@@ -365,15 +384,15 @@ void RuleEditor::placeDateFields() {
     QStyleOptionButton opt;
     opt.initFrom(radio);
     opt.text = radio->text();
-    const QRect contents = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, radio);
+    const QRect contents =
+        radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, radio);
     const QFontMetrics fm(radio->font());
     const int gapFrom = contents.x() + fm.horizontalAdvance(kGapPrefix + u' ');
     const int gapTo = contents.x() + fm.horizontalAdvance(kGapPrefix + QString(kGapBlanks, u' '));
     const int width = qMin(ui_->DateEdit2->width(), gapTo - gapFrom);
     const int height = ui_->DateEdit2->height();
-    const QPoint at = radio->mapTo(ui_->RadioGroup1,
-                                   QPoint(gapFrom + (gapTo - gapFrom - width) / 2,
-                                          (radio->height() - height) / 2));
+    const QPoint at = radio->mapTo(ui_->RadioGroup1, QPoint(gapFrom + (gapTo - gapFrom - width) / 2,
+                                                            (radio->height() - height) / 2));
     ui_->DateEdit1->setGeometry(at.x(), at.y(), width, height);
 }
 

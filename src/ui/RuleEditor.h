@@ -26,7 +26,7 @@ class TForm2;
 // stored into the rule they were loaded from.
 class RuleEditor : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int FixedWidth = 629;
     static constexpr int FixedHeight = 262;
 
@@ -34,9 +34,9 @@ public:
     ~RuleEditor() override;
 
     // Wiring, set before the load.
-    void setSignal(SignalPort* signal);  // the "Тест" button plays through it
-    void setTvWindow(TForm2* tv);        // "Настройка" shows it
-    std::function<void()> onOffButton;   // "Отключить звонок"
+    void setSignal(SignalPort* signal);      // the "Тест" button plays through it
+    void setTvWindow(TForm2* tv);            // "Настройка" shows it
+    std::function<void()> onOffButton;       // "Отключить звонок"
     std::function<void(int)> onRuleDeleted;  // after the store lost rule s
 
     void setDates(const QDate& day);  // both date fields (start-up sets them to today)
@@ -69,8 +69,7 @@ public:
     QString ruleRowText(int row) const;
     bool ruleRowChecked(int row) const;
 
-
-private:
+  private:
     struct ShownRule;
     ShownRule readRule(const QString& text) const;  // throws AppError, sets nothing
     void connectFields();
@@ -86,9 +85,9 @@ private:
     std::unique_ptr<Ui::RuleEditor> ui_;
     SignalPort* signal_ = nullptr;
     TForm2* tv_ = nullptr;
-    int programSet_ = 0;    // > 0 while the program changes the list: no click handling
-    int showing_ = 0;       // > 0 inside ShowRule: its last step stores and saves once
-    int shownIndex_ = -1;   // the rule the fields were loaded from
+    int programSet_ = 0;   // > 0 while the program changes the list: no click handling
+    int showing_ = 0;      // > 0 inside ShowRule: its last step stores and saves once
+    int shownIndex_ = -1;  // the rule the fields were loaded from
 };
 
 }  // namespace zorelik

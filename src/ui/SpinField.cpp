@@ -23,7 +23,9 @@ void SpinField::setRange(int minimum, int maximum) {
     setValue(value());
 }
 
-QString SpinField::text() const { return lineEdit()->text(); }
+QString SpinField::text() const {
+    return lineEdit()->text();
+}
 
 bool SpinField::parse(double* v) const {
     const QString t = text();
@@ -50,7 +52,9 @@ void SpinField::setShown(const QString& text) {
     if (lineEdit()->text() != text) lineEdit()->setText(text);
 }
 
-void SpinField::setValue(int v) { setShown(QString::number(std::clamp(v, min_, max_))); }
+void SpinField::setValue(int v) {
+    setShown(QString::number(std::clamp(v, min_, max_)));
+}
 
 QValidator::State SpinField::validate(QString& input, int&) const {
     const QChar point = QLocale().decimalPoint().at(0);
@@ -81,8 +85,7 @@ QAbstractSpinBox::StepEnabled SpinField::stepEnabled() const {
 
 void SpinField::focusOutEvent(QFocusEvent* e) {
     QAbstractSpinBox::focusOutEvent(e);
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
-        return;
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
     double v = 0;
     if (!parse(&v) || value() < min_ || value() > max_) setValue(value());
 }

@@ -9,7 +9,7 @@ namespace zorelik {
 // non-number as the minimum; leaving the field brings it back into the range.
 class SpinField : public QAbstractSpinBox {
     Q_OBJECT
-public:
+  public:
     explicit SpinField(QWidget* parent = nullptr);
 
     void setRange(int minimum, int maximum);
@@ -25,15 +25,15 @@ public:
     void fixup(QString&) const override {}
     void stepBy(int steps) override;
 
-signals:
+  signals:
     void changed();
     void refused();
 
-protected:
+  protected:
     StepEnabled stepEnabled() const override;
     void focusOutEvent(QFocusEvent* e) override;
 
-private:
+  private:
     bool parse(double* v) const;
     void setShown(const QString& text);
 

@@ -28,13 +28,19 @@ TForm2::TForm2(const QString& tvPath, const QString& tvTitle, std::function<void
 
 TForm2::~TForm2() = default;
 
-QString TForm2::tvPath() const { return ui_->Edit1->text(); }
-QString TForm2::tvTitle() const { return ui_->Edit2->text(); }
+QString TForm2::tvPath() const {
+    return ui_->Edit1->text();
+}
+QString TForm2::tvTitle() const {
+    return ui_->Edit2->text();
+}
 
 void TForm2::Edit2Change() {
     if (clickSave_) clickSave_();
 }
 
-void TForm2::BitBtn4Click() { close(); }
+void TForm2::BitBtn4Click() {
+    close();
+}
 
 }  // namespace zorelik

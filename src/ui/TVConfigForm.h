@@ -16,7 +16,7 @@ namespace zorelik {
 // Not modal; closing only hides it, so the next showing has the same texts.
 class TForm2 : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int FixedWidth = 358;
     static constexpr int FixedHeight = 164;
 
@@ -30,7 +30,7 @@ public:
     void Edit2Change();  // throws AppError
     void BitBtn4Click();
 
-private:
+  private:
     std::unique_ptr<Ui::TForm2> ui_;
     std::function<void()> clickSave_;
 };

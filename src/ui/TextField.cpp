@@ -22,16 +22,17 @@ namespace {
 // Judges each edit, whatever way it came (typing, pasting, dropping, an input method): an
 // edit that would add a refused character is turned down whole.
 class RefusingValidator : public QValidator {
-public:
+  public:
     explicit RefusingValidator(TextField* field) : QValidator(field), field_(field) {}
     State validate(QString& input, int&) const override {
-        if (field_->refusedCount(input) <= field_->refusedCount(field_->lastText())) return Acceptable;
+        if (field_->refusedCount(input) <= field_->refusedCount(field_->lastText()))
+            return Acceptable;
         QApplication::beep();
         emit field_->refused();
         return Invalid;
     }
 
-private:
+  private:
     TextField* field_;
 };
 

@@ -13,7 +13,7 @@ bool FitsCodePage(QStringView text);
 // refuses, with a beep, characters outside windows-1251 and the characters given to it.
 class TextField : public QLineEdit {
     Q_OBJECT
-public:
+  public:
     explicit TextField(QWidget* parent = nullptr);
 
     void setRefusedCharacters(const QString& chars) { refusedChars_ = chars; }
@@ -21,10 +21,10 @@ public:
     int refusedCount(QStringView text) const;
     const QString& lastText() const { return last_; }
 
-signals:
+  signals:
     void refused();
 
-private:
+  private:
     QString refusedChars_;
     QString last_;
 };

@@ -39,8 +39,7 @@ int TimeField::firstEmptyRequired() const {
 void TimeField::focusOutEvent(QFocusEvent* e) {
     MaskedField::focusOutEvent(e);
     // Switching windows or opening a popup is no leaving of the field.
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason)
-        return;
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
     const int empty = firstEmptyRequired();
     if (!isUserModified() || empty < 0) return;
     QApplication::beep();

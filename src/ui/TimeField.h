@@ -8,7 +8,7 @@ namespace zorelik {
 // leaving the field after a change with another position empty is refused.
 class TimeField : public MaskedField {
     Q_OBJECT
-public:
+  public:
     explicit TimeField(QWidget* parent = nullptr);
 
     // The four positions without ":": empty positions at the front are dropped, any other
@@ -19,10 +19,10 @@ public:
 
     static QString invalidInputMessage();
 
-protected:
+  protected:
     void focusOutEvent(QFocusEvent* e) override;
 
-private:
+  private:
     int firstEmptyRequired() const;  // -1 when every required position is filled
 };
 

@@ -20,6 +20,8 @@ void ShowErrorReport(const QString& message) {
     if (Sink()) Sink()(message);
 }
 
-void SetErrorReportSink(std::function<void(const QString&)> sink) { Sink() = std::move(sink); }
+void SetErrorReportSink(std::function<void(const QString&)> sink) {
+    Sink() = std::move(sink);
+}
 
 }  // namespace zorelik

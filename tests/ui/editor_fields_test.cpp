@@ -1,10 +1,10 @@
 // The editor's special fields on their own: what typing does to them and the text they give.
+#include "editor_typing.h"
 #include "ui/DateEdit.h"
+#include "ui/ErrorReport.h"
 #include "ui/SpinField.h"
 #include "ui/TextField.h"
 #include "ui/TimeField.h"
-#include "ui/ErrorReport.h"
-#include "editor_typing.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -42,7 +42,7 @@ class EditorFieldsTest : public QObject {
     Q_OBJECT
     QStringList reports;
 
-private slots:
+  private slots:
     void init() {
         reports.clear();
         SetErrorReportSink([this](const QString& m) { reports << m; });
@@ -53,12 +53,24 @@ private slots:
         QTest::addColumn<QString>("positions");  // one character per position, blank for empty
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("full") << "0930" << "0930" << "09:30";
-        QTest::newRow("first empty") << " 930" << "930" << "#9:30";
-        QTest::newRow("inner empty") << "09 0" << "09 0" << "09:#0";
-        QTest::newRow("empty") << "    " << "" << "##:##";
-        QTest::newRow("one digit") << "0   " << "0   " << "0#:##";
-        QTest::newRow("out of range kept") << "9999" << "9999" << "99:99";
+        QTest::newRow("full") << "0930"
+                              << "0930"
+                              << "09:30";
+        QTest::newRow("first empty") << " 930"
+                                     << "930"
+                                     << "#9:30";
+        QTest::newRow("inner empty") << "09 0"
+                                     << "09 0"
+                                     << "09:#0";
+        QTest::newRow("empty") << "    "
+                               << ""
+                               << "##:##";
+        QTest::newRow("one digit") << "0   "
+                                   << "0   "
+                                   << "0#:##";
+        QTest::newRow("out of range kept") << "9999"
+                                           << "9999"
+                                           << "99:99";
     }
     void timeTextFromPositions() {
         QFETCH(QString, positions);
@@ -73,11 +85,16 @@ private slots:
     void timeLaidOutFromTheRight_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("four") << "0730" << "07:30";
-        QTest::newRow("three") << "930" << "#9:30";
-        QTest::newRow("blank inside") << "09 0" << "09:#0";
-        QTest::newRow("two") << "30" << "##:30";
-        QTest::newRow("empty") << "" << "##:##";
+        QTest::newRow("four") << "0730"
+                              << "07:30";
+        QTest::newRow("three") << "930"
+                               << "#9:30";
+        QTest::newRow("blank inside") << "09 0"
+                                      << "09:#0";
+        QTest::newRow("two") << "30"
+                             << "##:30";
+        QTest::newRow("empty") << ""
+                               << "##:##";
     }
     void timeLaidOutFromTheRight() {
         TimeField f;
@@ -160,8 +177,10 @@ private slots:
     void leavingIsAllowedWhenOnlyTheFirstIsEmptyOrNothingChanged_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
-        QTest::newRow("only the first empty") << "#930" << "930";
-        QTest::newRow("untouched empty field") << "" << "";
+        QTest::newRow("only the first empty") << "#930"
+                                              << "930";
+        QTest::newRow("untouched empty field") << ""
+                                               << "";
     }
     void leavingIsAllowedWhenOnlyTheFirstIsEmptyOrNothingChanged() {
         QFETCH(QString, typed);
@@ -307,10 +326,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("refusals");
-        QTest::newRow("cyrillic and punctuation") << "Вечер - 2: кино; №1" << "Вечер - 2: кино; №1" << 0;
-        QTest::newRow("comma") << "a,b" << "ab" << 1;
-        QTest::newRow("outside the code page") << "a€b日" << "a€b" << 1;
-        QTest::newRow("emoji") << "x\U0001F600" << "x" << 1;
+        QTest::newRow("cyrillic and punctuation") << "Вечер - 2: кино; №1"
+                                                  << "Вечер - 2: кино; №1" << 0;
+        QTest::newRow("comma") << "a,b"
+                               << "ab" << 1;
+        QTest::newRow("outside the code page") << "a€b日"
+                                               << "a€b" << 1;
+        QTest::newRow("emoji") << "x\U0001F600"
+                               << "x" << 1;
     }
     void textFieldRefusesWhatTheFileCannotHold() {
         TextField t;

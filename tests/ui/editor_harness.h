@@ -20,10 +20,9 @@ namespace zorelik::test {
 // The main window's part of the settings, composed from the real editor and TV window the way
 // the program composes them, with the settings file in a temporary folder.
 class EditorHarness : public SettingsHost {
-public:
+  public:
     explicit EditorHarness(const QByteArray& iniBytes = {}, bool start = true)
-        : settings(store, *this, dir.filePath(QStringLiteral("zorelik"))),
-          editor(store, settings) {
+        : settings(store, *this, dir.filePath(QStringLiteral("zorelik"))), editor(store, settings) {
         SetErrorReportSink([this](const QString& m) { reports << m; });
         if (!iniBytes.isEmpty()) writeIni(iniBytes);
         if (start) startUp();
@@ -84,8 +83,9 @@ public:
 // A settings file as the program writes it: windows-1251, CRLF.
 inline QByteArray IniWithRules(const QStringList& rules) {
     QString text = QStringLiteral(
-        "[Main]\r\nRingOnEvent=1\r\nScreenSaverOff=0\r\n[TVConfig]\r\nTVPath=\r\nTVTitle=XYZ\r\n"
-        "[Scheduler]\r\nRightsAmount=%1\r\n")
+                       "[Main]\r\nRingOnEvent=1\r\nScreenSaverOff=0\r\n[TVConfig]\r\nTVPath="
+                       "\r\nTVTitle=XYZ\r\n"
+                       "[Scheduler]\r\nRightsAmount=%1\r\n")
                        .arg(rules.size());
     for (int i = 0; i < rules.size(); ++i)
         text += QStringLiteral("Right%1=%2\r\n").arg(i + 1).arg(rules[i]);

@@ -12,10 +12,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
-#include <QRegularExpression>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -54,7 +54,9 @@ void Retype(SpinField* s, const QString& text) {
     QTest::keyClicks(s, text);
 }
 
-QString Today() { return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")); }
+QString Today() {
+    return QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+}
 
 struct EditCase {
     const char* name;
@@ -137,7 +139,7 @@ const QList<EditCase>& EditCases() {
 
 class EditorRulesTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void firstStartWithoutAFile() {
         EditorHarness h;
         QCOMPARE(h.editor.ruleRowCount(), 0);
@@ -210,7 +212,8 @@ private slots:
                                           << "a,F,930-09 0,0:1010100,0,0,1:x";
         QTest::newRow("blank dates") << "b,T,0000-2359,1:  .02.2000-  .  .    ,1:,0,1:"
                                      << "b,T,0000-2359,1:  .02.2000-  .  .    ,1:,0,1:";
-        QTest::newRow("short days") << "c,T,0000-2359,0:11,0,0,1:" << "c,T,0000-2359,0:1100000,0,0,1:";
+        QTest::newRow("short days") << "c,T,0000-2359,0:11,0,0,1:"
+                                    << "c,T,0000-2359,0:1100000,0,0,1:";
         QTest::newRow("period beyond the last") << "d,T,0000-2359,5:01.01.2001-02.01.2001,0,0,1:"
                                                 << "d,T,0000-2359,1:01.01.2001-02.01.2001,0,0,1:";
         QTest::newRow("no period") << "e,T,0000-2359,-1:01.01.2001-02.01.2001,0,0,1:"
@@ -247,7 +250,8 @@ private slots:
         QVERIFY(Field<DateEdit>(h, "DateEdit1")->isEnabled());
         QCOMPARE(group->title(), QStringLiteral(" Текущее правило (состояние: определяется...)"));
         // The fields of the choices this rule does not take keep the last rule's values.
-        QCOMPARE(Field<QLineEdit>(h, "Edit1")->text(), QStringLiteral("C:\\PROGRAMS\\NEWS.EXE /MIN"));
+        QCOMPARE(Field<QLineEdit>(h, "Edit1")->text(),
+                 QStringLiteral("C:\\PROGRAMS\\NEWS.EXE /MIN"));
         QCOMPARE(Field<SpinField>(h, "TimesAmount")->value(), 3);
         QVERIFY(Field<QCheckBox>(h, "CheckBox3")->isChecked());
         QCOMPARE(Field<QLineEdit>(h, "WaveFile")->text(), QString());
@@ -267,11 +271,16 @@ private slots:
     void aRuleThatDoesNotConvertSetsNothing_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("period") << "X,T,0100-0200,abc:1111111,0,0,1:" << "'abc' is not a valid integer value";
-        QTest::newRow("times") << "X,T,0100-0200,0:1111111,0,1:x;5,1:" << "'x' is not a valid integer value";
-        QTest::newRow("minutes") << "X,T,0100-0200,0:1111111,0,1:3;,1:" << "'' is not a valid integer value";
-        QTest::newRow("action") << "X,T,0100-0200,0:1111111,0,0,q:" << "'q' is not a valid integer value";
-        QTest::newRow("channel") << "X,T,0100-0200,0:1111111,0,0,0:7a" << "'7a' is not a valid integer value";
+        QTest::newRow("period") << "X,T,0100-0200,abc:1111111,0,0,1:"
+                                << "'abc' is not a valid integer value";
+        QTest::newRow("times") << "X,T,0100-0200,0:1111111,0,1:x;5,1:"
+                               << "'x' is not a valid integer value";
+        QTest::newRow("minutes") << "X,T,0100-0200,0:1111111,0,1:3;,1:"
+                                 << "'' is not a valid integer value";
+        QTest::newRow("action") << "X,T,0100-0200,0:1111111,0,0,q:"
+                                << "'q' is not a valid integer value";
+        QTest::newRow("channel") << "X,T,0100-0200,0:1111111,0,0,0:7a"
+                                 << "'7a' is not a valid integer value";
     }
     void aRuleThatDoesNotConvertSetsNothing() {
         QFETCH(QString, text);
@@ -364,7 +373,8 @@ private slots:
         QCOMPARE(rows, left);
         QCOMPARE(h.editor.selectedRow(), selected);
         for (int i = 0; i < left.size(); ++i) {
-            QCOMPARE(h.store.Rules[i], all.filter(QRegularExpression("^" + left[i] + ",")).value(0));
+            QCOMPARE(h.store.Rules[i],
+                     all.filter(QRegularExpression("^" + left[i] + ",")).value(0));
             QCOMPARE(h.store.RuleActive[i], left[i] == "C");
         }
         if (selected >= 0) {
