@@ -7,7 +7,11 @@
 #include "ui/TVConfigForm.h"
 #include "ui_RuleEditor.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -66,6 +70,18 @@ RuleEditor::RuleEditor(RuleStore& store, Settings& settings, QWidget* parent)
     // A "," would end the field early and shift every later field of the rule text.
     ui_->EventName->setRefusedCharacters(QStringLiteral(","));
     ui_->WaveFile->setRefusedCharacters(QStringLiteral(","));
+    // Browsing for the signal's file sits inside the field, so no control of the row moves.
+    QAction* browse = ui_->WaveFile->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                               QLineEdit::TrailingPosition);
+    browse->setObjectName(QStringLiteral("WaveBrowse"));
+    browse->setToolTip(QStringLiteral("Выбрать звуковой файл..."));
+    connect(browse, &QAction::triggered, this, [this] {
+        const QString dir = QFileInfo(ui_->WaveFile->text()).absolutePath();
+        const QString file =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Звуковой файл"), dir,
+                                         QStringLiteral("Звуки WAV (*.wav *.WAV);;Все файлы (*)"));
+        if (!file.isEmpty()) Guarded([&] { chooseWaveFile(file); });
+    });
     ui_->DateEdit1->raise();
     ui_->RadioGroup1Item1->installEventFilter(this);
     applyPeriodEnabling();
@@ -364,6 +380,16 @@ void RuleEditor::BitBtn5Click() {
     tv_->show();
     tv_->raise();
     tv_->activateWindow();
+}
+
+bool RuleEditor::chooseWaveFile(const QString& path) {
+    // The same limits as typing: the rule text must read the name back unchanged.
+    if (ui_->WaveFile->refusedCount(path) > 0) {
+        QApplication::beep();
+        return false;
+    }
+    ui_->WaveFile->setText(path);
+    return true;
 }
 
 void RuleEditor::WaveTestClick() {

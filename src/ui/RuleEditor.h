@@ -64,6 +64,9 @@ class RuleEditor : public QWidget {
     void BitBtn2Click();
     void BitBtn5Click();
     void WaveTestClick();
+    // A file picked with the browse button beside the name: refused (a beep, false) when the
+    // rule text could not hold it.
+    bool chooseWaveFile(const QString& path);
 
     int ruleRowCount() const;
     QString ruleRowText(int row) const;

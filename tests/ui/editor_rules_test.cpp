@@ -9,6 +9,7 @@
 #include "ui/SpinField.h"
 #include "ui/TimeField.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -464,6 +465,17 @@ class EditorRulesTest : public QObject {
         QCOMPARE(h.fileValue("Main", "RingOnEvent"), QStringLiteral("1"));
         h.editor.findChild<QListWidget*>("CheckListBox1")->setCurrentRow(1);
         QCOMPARE(Field<QLineEdit>(h, "WaveFile")->text(), QString());
+    }
+
+    void aBrowsedFileNeedsTheSameCharactersAsATypedOne() {
+        EditorHarness h(IniWithRules({kMorning}));
+        QVERIFY(h.editor.findChild<QAction*>("WaveBrowse"));
+        QVERIFY(!h.editor.chooseWaveFile("/home/u/a,b.wav"));
+        QVERIFY(!h.editor.chooseWaveFile("/home/u/日本.wav"));
+        QCOMPARE(h.store.Rules[0], kMorning);
+        QVERIFY(h.editor.chooseWaveFile("/home/u/звонок.wav"));
+        QCOMPARE(h.fileRule(1),
+                 QString(kMorning).replace("C:\\SOUNDS\\RING.WAV", "/home/u/звонок.wav"));
     }
 
     void leavingFieldsInTheEditor() {
