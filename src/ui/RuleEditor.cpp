@@ -97,10 +97,9 @@ void RuleEditor::connectFields() {
     connect(ui_->MaskEdit2, &MaskedField::changed, this, change);
     connect(ui_->RadioGroup1, &RadioGroup::changed, this,
             [this] { Guarded([this] { RadioGroup1Click(); }); });
-    for (QCheckBox* day :
-         {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3, ui_->CheckBox4, ui_->CheckBox5,
-          ui_->CheckBox6, ui_->CheckBox7, ui_->CheckBox8, ui_->RepeatSignal})
-        connect(day, &QCheckBox::toggled, this, change);
+    for (QCheckBox* box : dayBoxes()) connect(box, &QCheckBox::toggled, this, change);
+    connect(ui_->CheckBox8, &QCheckBox::toggled, this, change);
+    connect(ui_->RepeatSignal, &QCheckBox::toggled, this, change);
     connect(ui_->DateEdit1, &DateEdit::changed, this, change);
     connect(ui_->DateEdit2, &DateEdit::changed, this, change);
     connect(ui_->WaveFile, &QLineEdit::textChanged, this, change);
@@ -110,16 +109,15 @@ void RuleEditor::connectFields() {
     connect(ui_->SpinEdit1, &SpinField::changed, this, change);
     connect(ui_->Edit1, &QLineEdit::textChanged, this, change);
 
-    connect(ui_->WaveTest, &QPushButton::clicked, this,
-            [this] { Guarded([this] { WaveTestClick(); }); });
-    connect(ui_->BitBtn1, &QPushButton::clicked, this,
-            [this] { Guarded([this] { BitBtn1Click(); }); });
-    connect(ui_->BitBtn2, &QPushButton::clicked, this,
-            [this] { Guarded([this] { BitBtn2Click(); }); });
-    connect(ui_->BitBtn3, &QPushButton::clicked, this,
-            [this] { Guarded([this] { BitBtn3Click(); }); });
-    connect(ui_->BitBtn5, &QPushButton::clicked, this,
-            [this] { Guarded([this] { BitBtn5Click(); }); });
+    const auto clicked = [this](QPushButton* button, void (RuleEditor::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    clicked(ui_->WaveTest, &RuleEditor::WaveTestClick);
+    clicked(ui_->BitBtn1, &RuleEditor::BitBtn1Click);
+    clicked(ui_->BitBtn2, &RuleEditor::BitBtn2Click);
+    clicked(ui_->BitBtn3, &RuleEditor::BitBtn3Click);
+    clicked(ui_->BitBtn5, &RuleEditor::BitBtn5Click);
     connect(ui_->OffButton, &QPushButton::clicked, this, [this] {
         Guarded([this] {
             if (onOffButton) onOffButton();
@@ -227,11 +225,14 @@ void RuleEditor::RadioGroup1Click() {
     BitBtn3Click();
 }
 
+std::array<QCheckBox*, 7> RuleEditor::dayBoxes() const {
+    return {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3, ui_->CheckBox4,
+            ui_->CheckBox5, ui_->CheckBox6, ui_->CheckBox7};
+}
+
 void RuleEditor::applyPeriodEnabling() {
     const bool weekly = ui_->RadioGroup1->itemIndex() == 0;
-    for (QCheckBox* day : {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3, ui_->CheckBox4,
-                           ui_->CheckBox5, ui_->CheckBox6, ui_->CheckBox7})
-        day->setEnabled(weekly);
+    for (QCheckBox* day : dayBoxes()) day->setEnabled(weekly);
     ui_->DateEdit1->setEnabled(!weekly);
     ui_->DateEdit2->setEnabled(!weekly);
 }
@@ -246,9 +247,7 @@ void RuleEditor::StoreRule(int index) {
     const int period = ui_->RadioGroup1->itemIndex();
     text += QString::number(period) + u':';
     if (period == 0) {
-        for (QCheckBox* day : {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3, ui_->CheckBox4,
-                               ui_->CheckBox5, ui_->CheckBox6, ui_->CheckBox7})
-            text += day->isChecked() ? u'1' : u'0';
+        for (QCheckBox* day : dayBoxes()) text += day->isChecked() ? u'1' : u'0';
     } else {
         text += ui_->DateEdit1->fieldText() + u'-' + ui_->DateEdit2->fieldText();
     }
@@ -311,8 +310,7 @@ void RuleEditor::ShowRule(int index) {
         ui_->MaskEdit2->setFieldText(r.timeTo);
         ui_->RadioGroup1->setItemIndex(r.period);
         if (ui_->RadioGroup1->itemIndex() == 0) {
-            QCheckBox* days[] = {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3, ui_->CheckBox4,
-                                 ui_->CheckBox5, ui_->CheckBox6, ui_->CheckBox7};
+            const auto days = dayBoxes();
             for (int k = 0; k < 7; ++k) days[k]->setChecked(r.days.size() > k && r.days[k] == u'1');
         } else {
             ui_->DateEdit1->setFieldText(r.dateFrom);

@@ -5,8 +5,11 @@
 
 #include <QDate>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <memory>
+
+class QCheckBox;
 
 namespace Ui {
 class RuleEditor;
@@ -78,6 +81,7 @@ class RuleEditor : public QWidget {
     void connectFields();
     void placeDateFields();
     void applyPeriodEnabling();
+    std::array<QCheckBox*, 7> dayBoxes() const;  // Monday to Sunday
     bool eventFilter(QObject* watched, QEvent* e) override;
     void updateAddButton();
     void setRowText(int row, const QString& text);
