@@ -3,6 +3,7 @@
 #include "editor_harness.h"
 #include "editor_typing.h"
 
+#include "fakes/FakeSignal.h"
 #include "rules/RuleText.h"
 #include "ui/DateEdit.h"
 #include "ui/RadioGroup.h"
@@ -13,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -157,6 +159,72 @@ class EditorRulesTest : public QObject {
         QCOMPARE(Field<QLineEdit>(h, "EventName")->text(), QStringLiteral("Событие такое-то..."));
         QCOMPARE(Field<SpinField>(h, "MinutesBetween")->value(), 10);
         QCOMPARE(Field<RadioGroup>(h, "RadioGroup2")->itemIndex(), 1);
+    }
+
+    void everyCaptionFitsTheWorkingArea() {
+        EditorHarness h(IniWithRules({kMorning}));
+        h.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.editor));
+        QCOMPARE(h.editor.size(), QSize(RuleEditor::FixedWidth, RuleEditor::FixedHeight));
+        const QRect area = h.editor.rect();
+        for (QWidget* w : h.editor.findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&h.editor) || w->objectName().isEmpty()) continue;
+            const QRect at(w->mapTo(&h.editor, QPoint(0, 0)), w->size());
+            QVERIFY2(area.contains(at), qPrintable(w->objectName()));
+            // Push buttons ask for a width of their own beyond the caption; the caption is
+            // what must show.
+            if (auto* b = qobject_cast<QPushButton*>(w))
+                QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()) + 8,
+                         qPrintable(w->objectName()));
+            const bool captioned = qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w) ||
+                                   qobject_cast<QRadioButton*>(w);
+            if (captioned)
+                QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
+        }
+        // The first date field sits in the blanks of the second period item, before "по".
+        auto* item = Field<QRadioButton>(h, "RadioGroup1Item1");
+        auto* from = Field<DateEdit>(h, "DateEdit1");
+        auto* to = Field<DateEdit>(h, "DateEdit2");
+        const QFontMetrics fm(item->font());
+        const int textLeft = item->mapTo(&h.editor, QPoint(0, 0)).x() + item->width() -
+                             fm.horizontalAdvance(item->text()) - 1;
+        const int fromLeft = from->mapTo(&h.editor, QPoint(0, 0)).x();
+        QVERIFY(fromLeft > textLeft + fm.horizontalAdvance(QStringLiteral("Ежедневно в период с")));
+        QVERIFY(fromLeft + from->width() <
+                item->mapTo(&h.editor, QPoint(item->width(), 0)).x() - fm.horizontalAdvance("по"));
+        QVERIFY(fromLeft + from->width() < to->mapTo(&h.editor, QPoint(0, 0)).x());
+        QCOMPARE(from->width(), to->width());
+    }
+
+    void programSetSelectionAndMarksRaiseNothing() {
+        EditorHarness h(IniWithRules({kMorning, kNews}));
+        auto* group = Field<QGroupBox>(h, "GroupBox1");
+        h.removeIni();
+        h.editor.selectRuleRow(1);
+        h.editor.addRuleRow("extra", true);
+        QCOMPARE(h.editor.selectedRow(), 1);
+        QCOMPARE(Field<QLineEdit>(h, "EventName")->text(), QStringLiteral("Утренний сигнал"));
+        QCOMPARE(group->title(), QStringLiteral(" Текущее правило (состояние: неопределено)"));
+        QVERIFY(!h.iniExists());
+        // The fields were loaded from rule 0: with row 1 selected a change stores nowhere.
+        TypeText(Field<QLineEdit>(h, "EventName"), "!");
+        QCOMPARE(h.store.Rules[0], kMorning);
+        QCOMPARE(h.store.Rules[1], kNews);
+    }
+
+    void testOffAndSettingsButtons() {
+        EditorHarness h(IniWithRules({kMorning}));
+        test::FakeSignal signal;
+        int offs = 0;
+        h.editor.setSignal(&signal);
+        h.editor.onOffButton = [&] { ++offs; };
+        Field<QCheckBox>(h, "CheckBox8")->click();  // the name stays in the field
+        Field<QPushButton>(h, "WaveTest")->click();
+        Field<QPushButton>(h, "OffButton")->click();
+        QCOMPARE(signal.played, QStringList{"C:\\SOUNDS\\RING.WAV"});
+        QCOMPARE(offs, 1);
+        QCOMPARE(Field<QPushButton>(h, "WaveTest")->text(), QStringLiteral("Тест"));
+        QCOMPARE(Field<QPushButton>(h, "OffButton")->text(), QStringLiteral("Отключить звонок"));
     }
 
     void typingIntoAFieldStoresTheRuleAndWritesTheFile_data() {
@@ -407,7 +475,8 @@ class EditorRulesTest : public QObject {
             return f.readAll();
         }();
         QVERIFY(shown != before);
-        list->item(1)->setCheckState(Qt::Unchecked);  // as the user's click does
+        QTest::keyClick(list, Qt::Key_Space);  // toggles the selected row's box
+        QVERIFY(!h.editor.ruleRowChecked(1));
         QCOMPARE(h.store.Rules[1], QString(news).replace(8, 1, u'F'));
         QCOMPARE(h.store.Rules[1].size(), news.size());
         QFile f(h.iniPath());
