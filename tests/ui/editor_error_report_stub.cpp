@@ -1,5 +1,5 @@
 // Stands in for the application's error report where the program's own is not built in:
-// it hands every report to the test's sink.
+// it hands every report, as the box would word it, to the test's sink.
 #include "ui/ErrorReport.h"
 
 namespace zorelik {
@@ -17,7 +17,7 @@ QString ErrorReportText(const QString& message) {
 }
 
 void ShowErrorReport(const QString& message) {
-    if (Sink()) Sink()(message);
+    if (Sink()) Sink()(ErrorReportText(message));
 }
 
 void SetErrorReportSink(std::function<void(const QString&)> sink) {

@@ -164,7 +164,7 @@ class EditorFieldsTest : public QObject {
         QCOMPARE(refused.count(), 1);
         QCOMPARE(f->cursorPosition(), 3);  // the first empty position, the tens of minutes
         QTRY_COMPARE(reports,
-                     QStringList{"Введено неверное значение.  Нажмите Esc для отмены изменений"});
+                     QStringList{"Введено неверное значение.  Нажмите Esc для отмены изменений."});
 
         QTest::keyClicks(f, "30");
         QTest::keyClick(f, Qt::Key_Tab);

@@ -341,15 +341,15 @@ class EditorRulesTest : public QObject {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QTest::newRow("period") << "X,T,0100-0200,abc:1111111,0,0,1:"
-                                << "'abc' is not a valid integer value";
+                                << "'abc' is not a valid integer value.";
         QTest::newRow("times") << "X,T,0100-0200,0:1111111,0,1:x;5,1:"
-                               << "'x' is not a valid integer value";
+                               << "'x' is not a valid integer value.";
         QTest::newRow("minutes") << "X,T,0100-0200,0:1111111,0,1:3;,1:"
-                                 << "'' is not a valid integer value";
+                                 << "'' is not a valid integer value.";
         QTest::newRow("action") << "X,T,0100-0200,0:1111111,0,0,q:"
-                                << "'q' is not a valid integer value";
+                                << "'q' is not a valid integer value.";
         QTest::newRow("channel") << "X,T,0100-0200,0:1111111,0,0,0:7a"
-                                 << "'7a' is not a valid integer value";
+                                 << "'7a' is not a valid integer value.";
     }
     void aRuleThatDoesNotConvertSetsNothing() {
         QFETCH(QString, text);
@@ -569,7 +569,7 @@ class EditorRulesTest : public QObject {
         QTest::keyClick(from, Qt::Key_Tab);
         QVERIFY(from->hasFocus());
         QTRY_COMPARE(h.reports,
-                     QStringList{"Введено неверное значение.  Нажмите Esc для отмены изменений"});
+                     QStringList{"Введено неверное значение.  Нажмите Esc для отмены изменений."});
     }
 
     void tvWindowSavesOnEveryKeystroke() {
