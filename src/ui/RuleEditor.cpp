@@ -12,6 +12,8 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionButton>
 
@@ -25,6 +27,19 @@ struct Nest {
     ~Nest() { --n_; }
     int& n_;
 };
+
+// A folder, drawn: the style's picture files would bring in the image plug-ins.
+QIcon FolderIcon(const QColor& ink) {
+    QPixmap folder(16, 16);
+    folder.fill(Qt::transparent);
+    QPainter p(&folder);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(ink, 1));
+    p.setBrush(QColor(0xE8, 0xC0, 0x60));
+    p.drawPolygon(
+        QPolygonF{{1.5, 3.5}, {6.5, 3.5}, {8, 5.5}, {14.5, 5.5}, {14.5, 13.5}, {1.5, 13.5}});
+    return QIcon(folder);
+}
 
 const QString kGapPrefix = QStringLiteral("Ежедневно в период с");
 constexpr int kGapBlanks = 34;
@@ -71,7 +86,7 @@ RuleEditor::RuleEditor(RuleStore& store, Settings& settings, QWidget* parent)
     ui_->EventName->setRefusedCharacters(QStringLiteral(","));
     ui_->WaveFile->setRefusedCharacters(QStringLiteral(","));
     // Browsing for the signal's file sits inside the field, so no control of the row moves.
-    QAction* browse = ui_->WaveFile->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+    QAction* browse = ui_->WaveFile->addAction(FolderIcon(palette().color(QPalette::Text)),
                                                QLineEdit::TrailingPosition);
     browse->setObjectName(QStringLiteral("WaveBrowse"));
     browse->setToolTip(QStringLiteral("Выбрать звуковой файл..."));

@@ -44,8 +44,6 @@ sleep 0.5
 rule() { iconv -f CP1251 -t UTF-8 "$ini" | tr -d '\r' | sed -n 's/^Right1=//p'; }
 rule_is() { [ "$(rule)" = "$1" ]; }
 
-# The editor fills the top of the client area, under the menu bar (the rest of the client area
-# is 311 pixels high); the points are the centres of the name field and the first time field.
 # The window manager may still be placing the window: wait until it stays put.
 place() { xwininfo -id "$win" | grep -E 'Absolute|Height'; }
 settled() { local a; a=$(place); sleep 0.3; [ "$a" = "$(place)" ]; }
@@ -54,6 +52,9 @@ geometry=$(xwininfo -id "$win")
 left=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$geometry")
 top=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$geometry")
 height=$(sed -n 's/.*Height: *//p' <<<"$geometry")
+# The editor fills the top of the client area, under the menu bar (the rest of the client area
+# is 311 pixels high); the points given to click are the centres of the name field and of the
+# first time field.
 menu=$((height - 311))
 click() {
   xdotool mousemove --sync $((left + $1)) $((top + menu + $2))
