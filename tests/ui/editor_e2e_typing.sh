@@ -5,8 +5,13 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${DISPLAY:-}" ]; then  # run on a desktop of its own
-  exec "$here/../../scripts/desktop.sh" "$(mktemp -d /tmp/zorelik-e2e.XXXXXX)" nosound -- "$0" "$@"
+# A desktop of its own: the mouse and keyboard it drives must not meet other tests' windows.
+if [ -z "${EDITOR_E2E_DESKTOP:-}" ]; then
+  desk=$(mktemp -d /tmp/zorelik-editor-desk.XXXXXX)
+  status=0
+  EDITOR_E2E_DESKTOP=1 "$here/../../scripts/desktop.sh" "$desk" nosound -- "$0" "$@" || status=$?
+  rm -rf "$desk"
+  exit $status
 fi
 
 run=$(mktemp -d /tmp/zorelik-editor-e2e.XXXXXX)
