@@ -2,19 +2,52 @@
 # The Debian package as a user gets it: the validators accept the desktop entry and the
 # software-centre description, cpack builds the .deb, it unpacks into a fresh folder with all
 # its files, every package it depends on exists in Debian, and the unpacked program starts on
-# the test desktop's X server and stays running until it is told to stop.
+# an X server with a tray host and stays running until it is told to stop.
 # Usage: desktop_package.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
-src=$1
-build=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/zorelik-deb.XXXXXX")
 pid=
+work=
 cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  rm -rf "$work"
+  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
+  [ -z "$work" ] || [ "${keep_work:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR, on a desktop of its own
+  program=$2
+  work=$3
+  keep_work=1 # the caller removes it
+  (cd "$work" && exec "$program") >"$work/run.log" 2>&1 &
+  pid=$!
+  panel=$(xdotool search --classname '^panel$' | head -n1)
+  [ -n "$panel" ] || fail "no tray host"
+  seen() { # its icon is in the tray, or (before the tray code) its window is shown
+    local w
+    for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+      xwininfo -tree -id "$panel" | grep -q "$(printf '0x%x' "$w") " && return 0
+      xwininfo -id "$w" | grep -q 'Map State: IsViewable' &&
+        xdotool getwindowname "$w" | grep -q '^Зорелик' && return 0
+    done
+    return 1
+  }
+  for _ in $(seq 100); do # about 20 s at most on a loaded machine
+    seen && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  seen || { cat "$work/run.log"; fail "the program shows neither a tray icon nor a window"; }
+  sleep 2
+  kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the program did not stay running"; }
+  kill -TERM "$pid"
+  wait "$pid" 2>/dev/null || true
+  pid=
+  exit 0
+fi
+
+src=$1
+build=$2
+work=$(mktemp -d "${TMPDIR:-/tmp}/zorelik-deb.XXXXXX")
 
 # -- the validators, on the sources and (below) on the unpacked tree
 out=$(desktop-file-validate "$src/data/zorelik.desktop" 2>&1) || fail "desktop entry: $out"
@@ -83,23 +116,8 @@ done
 missing=$(ldd "$root/usr/bin/zorelik" | grep 'not found' || true)
 [ -z "$missing" ] || fail "unresolved libraries: $missing"
 
-# -- the unpacked program starts on the X server and keeps running (in the tray)
-[ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run inside the test desktop"
-mkdir -p "$work/config"
-(cd "$work" && exec env XDG_CONFIG_HOME="$work/config" "$root/usr/bin/zorelik") \
-  >"$work/run.log" 2>&1 &
-pid=$!
-windows=
-for _ in $(seq 100); do # give up after about 20 s on a loaded machine
-  windows=$(xdotool search --pid "$pid" 2>/dev/null || true)
-  [ -n "$windows" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.2
-done
-[ -n "$windows" ] || { cat "$work/run.log"; fail "the program made no window"; }
-sleep 2
-kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the program did not stay running"; }
-kill -TERM "$pid"
-wait "$pid" 2>/dev/null || true
-pid=
+# -- the unpacked program starts and stays running. It gets an X server, bus and tray host of its
+# own: other tests look for the program's windows by name on the shared one.
+"$src/scripts/desktop.sh" "$work/desk" nosound -- "$0" --start "$root/usr/bin/zorelik" "$work" ||
+  fail "the unpacked program did not run as expected"
 echo "ok: $(basename "$deb"), Depends: $depends"
