@@ -3,7 +3,7 @@
 # software-centre description, cpack builds the .deb, it unpacks into a fresh folder with all
 # its files, every package it depends on exists in Debian, and the unpacked program starts on
 # an X server with a tray host and stays running until it is told to stop.
-# Usage: desktop_package.sh SOURCE_DIR BUILD_DIR
+# Usage: desktop_package.sh SOURCE_DIR BUILD_DIR CLOSE_WINDOW_TOOL
 set -euo pipefail
 pid=
 work=
@@ -14,39 +14,84 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR, on a desktop of its own
+if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop of its own
   program=$2
   work=$3
+  closer=$4
   keep_work=1 # the caller removes it
-  (cd "$work" && exec "$program") >"$work/run.log" 2>&1 &
+  bus=
+  stop_bus() { [ -z "$bus" ] || kill "$bus" 2>/dev/null || true; }
+  trap 'stop_bus; cleanup' EXIT
+  # A user who cannot write into the program's folder, as after installing the package. Root
+  # writes anywhere, so root runs it as nobody.
+  user=$work/user
+  mkdir -p "$user/runtime" "$user/home"
+  chmod 700 "$user/runtime"
+  as_user=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$work"
+    chown -R nobody:nogroup "$user"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  else
+    chmod a-w "$(dirname "$program")"
+  fi
+  as_user+=(env HOME="$user/home" XDG_RUNTIME_DIR="$user/runtime" XDG_CONFIG_HOME="$user/home/.config"
+            XDG_CACHE_HOME="$user/home/.cache" XDG_DATA_HOME="$user/home/.local/share")
+  bus=$("${as_user[@]}" dbus-daemon --session --fork --address="unix:path=$user/runtime/bus" \
+        --print-pid=1)
+  (cd "$user/home" &&
+    exec "${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$user/runtime/bus" "$program") \
+    >"$work/run.log" 2>&1 &
   pid=$!
   panel=$(xdotool search --classname '^panel$' | head -n1)
   [ -n "$panel" ] || fail "no tray host"
-  seen() { # its icon is in the tray, or (before the tray code) its window is shown
+  docked() {
     local w
     for w in $(xdotool search --pid "$pid" 2>/dev/null); do
       xwininfo -tree -id "$panel" | grep -q "$(printf '0x%x' "$w") " && return 0
-      xwininfo -id "$w" | grep -q 'Map State: IsViewable' &&
-        xdotool getwindowname "$w" | grep -q '^Зорелик' && return 0
     done
     return 1
   }
+  main_window() { # its top-level window, shown or (while in the tray) not
+    local w
+    for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+      xdotool getwindowname "$w" | grep -q '^Зорелик' && { echo "$w"; return 0; }
+    done
+    return 1
+  }
+  shown() { xwininfo -id "$(main_window)" | grep -q 'Map State: IsViewable'; }
+  # Its icon is in the tray, or (a build without the tray yet) its window is shown.
   for _ in $(seq 100); do # about 20 s at most on a loaded machine
-    seen && break
+    docked || shown && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
-  seen || { cat "$work/run.log"; fail "the program shows neither a tray icon nor a window"; }
+  docked || shown || { cat "$work/run.log"; fail "the program shows neither a tray icon nor a window"; }
   sleep 2
   kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the program did not stay running"; }
-  kill -TERM "$pid"
-  wait "$pid" 2>/dev/null || true
+  in_tray=
+  docked && in_tray=1
+
+  # Closing its window, as the window manager's close box does, ends the program cleanly.
+  window=$(main_window) || fail "the program has no main window"
+  "$closer" "$window" || fail "cannot ask the window to close"
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  status=0
+  wait "$pid" || status=$?
   pid=
+  [ "$status" -eq 0 ] || { cat "$work/run.log"; fail "the program ended with status $status"; }
+  if [ -n "$in_tray" ]; then
+    # It saved its settings on the way out, in the user's folder since its own is read-only.
+    [ -s "$user/home/.config/zorelik/zorelik.INI" ] ||
+      fail "no settings file in ~/.config/zorelik/: $(find "$user" -name '*.INI')"
+    [ ! -e "$(dirname "$program")/zorelik.INI" ] || fail "settings written beside the program"
+  fi
   exit 0
 fi
 
 src=$1
 build=$2
+closer=$3
 work=$(mktemp -d "${TMPDIR:-/tmp}/zorelik-deb.XXXXXX")
 
 # -- the validators, on the sources and (below) on the unpacked tree
@@ -118,6 +163,6 @@ missing=$(ldd "$root/usr/bin/zorelik" | grep 'not found' || true)
 
 # -- the unpacked program starts and stays running. It gets an X server, bus and tray host of its
 # own: other tests look for the program's windows by name on the shared one.
-"$src/scripts/desktop.sh" "$work/desk" nosound -- "$0" --start "$root/usr/bin/zorelik" "$work" ||
+"$src/scripts/desktop.sh" "$work/desk" nosound -- "$0" --start "$root/usr/bin/zorelik" "$work" "$closer" ||
   fail "the unpacked program did not run as expected"
 echo "ok: $(basename "$deb"), Depends: $depends"
