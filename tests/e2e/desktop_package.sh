@@ -59,7 +59,10 @@ if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop o
     done
     return 1
   }
-  shown() { xwininfo -id "$(main_window)" | grep -q 'Map State: IsViewable'; }
+  shown() {
+    local w
+    w=$(main_window) && xwininfo -id "$w" | grep -q 'Map State: IsViewable'
+  }
   # Its icon is in the tray, or (a build without the tray yet) its window is shown.
   for _ in $(seq 100); do # about 20 s at most on a loaded machine
     docked || shown && break
@@ -76,6 +79,7 @@ if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop o
   window=$(main_window) || fail "the program has no main window"
   "$closer" "$window" || fail "cannot ask the window to close"
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$pid" 2>/dev/null && { cat "$work/run.log"; fail "the program did not end on a close request"; }
   status=0
   wait "$pid" || status=$?
   pid=
