@@ -42,15 +42,13 @@ int main(int argc, char** argv) {
     event.type = Atom(x, "WM_PROTOCOLS");
     event.data.data32[0] = Atom(x, "WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    const xcb_void_cookie_t sent =
-        xcb_send_event_checked(x, 0, event.window, XCB_EVENT_MASK_NO_EVENT,
-                               reinterpret_cast<const char*>(&event));
-    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(
-        xcb_request_check(x, sent), &std::free);
+    const xcb_void_cookie_t sent = xcb_send_event_checked(
+        x, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+    std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(x, sent),
+                                                                     &std::free);
     xcb_disconnect(x);
     if (error) {
-        std::fprintf(stderr, "cannot send to window %s (X error %d)\n", argv[1],
-                     error->error_code);
+        std::fprintf(stderr, "cannot send to window %s (X error %d)\n", argv[1], error->error_code);
         return 1;
     }
     return 0;
