@@ -4,7 +4,7 @@ namespace zorelik {
 
 // The application as the window system sees it: the tray icon and the main window's states.
 class AppShell {
-public:
+  public:
     virtual ~AppShell() = default;
 
     virtual bool trayActive() const = 0;  // the icon is in the tray

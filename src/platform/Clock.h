@@ -6,7 +6,7 @@ namespace zorelik {
 
 // The local date and time of day, with millisecond resolution.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
 };

@@ -4,7 +4,7 @@ namespace zorelik {
 
 // Keeps the screen saver from starting while asked to; never sends input to other programs.
 class ScreenSaverKeepAlive {
-public:
+  public:
     virtual ~ScreenSaverKeepAlive() = default;
     // Called on every tick with the state of CheckBox9.
     virtual void keepAlive(bool wanted) = 0;

@@ -6,7 +6,7 @@ namespace zorelik {
 
 // The alarm signal as the scheduler and the editor use it.
 class SignalPort {
-public:
+  public:
     virtual ~SignalPort() = default;
     // Plays the file and returns when it has ended or been stopped; when it cannot be opened,
     // plays the four-tone melody instead. Keeps the program responsive while it waits.

@@ -8,7 +8,7 @@ namespace zorelik {
 // switching it on while on changes nothing; a new interval while on starts a new period, the
 // same interval changes nothing. onTimeout runs once per period on the UI thread.
 class Timer {
-public:
+  public:
     virtual ~Timer() = default;
     virtual void setEnabled(bool on) = 0;
     virtual bool enabled() const = 0;

@@ -10,7 +10,7 @@ using WindowId = std::uint32_t;  // 0: no window
 
 // Top-level windows of the desktop (every client window, mapped or not).
 class TopLevelWindows {
-public:
+  public:
     virtual ~TopLevelWindows() = default;
     virtual std::vector<WindowId> enumerate() = 0;
     virtual QString title(WindowId w) = 0;

@@ -10,12 +10,12 @@ namespace zorelik {
 // exactly as the user is to read it. Handlers let it travel up to the event loop's entry,
 // where the error report shows it.
 class AppError : public std::exception {
-public:
+  public:
     explicit AppError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
     const QString& message() const noexcept { return message_; }
     const char* what() const noexcept override { return utf8_.constData(); }
 
-private:
+  private:
     QString message_;
     QByteArray utf8_;
 };

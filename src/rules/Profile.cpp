@@ -1,1 +1,209 @@
 #include "rules/Profile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+namespace zorelik {
+namespace {
+
+constexpr int MaxValueLength = 1023;
+
+bool isBlank(QChar c) {
+    return c == u' ' || c == u'\t';
+}
+
+QStringView trimmed(QStringView s) {
+    qsizetype b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.mid(b, e - b);
+}
+
+// Names match without regard to the case of Latin letters only.
+bool sameName(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'a' && x <= u'z') x -= 32;
+        if (y >= u'a' && y <= u'z') y -= 32;
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The name of a "[Section]" line, or a null view when the line is no section header.
+QStringView sectionName(QStringView line) {
+    QStringView t = trimmed(line);
+    if (!t.startsWith(u'[')) return {};
+    qsizetype close = t.indexOf(u']');
+    QStringView name = close < 0 ? t.mid(1) : t.mid(1, close - 1);
+    name = trimmed(name);
+    return name.isNull() ? QStringView(u"") : name;
+}
+
+// Key part of a "Key=Value" line; null when the line has no "=".
+QStringView keyName(QStringView line) {
+    qsizetype eq = line.indexOf(u'=');
+    if (eq < 0) return {};
+    QStringView k = trimmed(line.left(eq));
+    return k.isNull() ? QStringView(u"") : k;
+}
+
+QString valueOf(QStringView line) {
+    QStringView v = trimmed(line.mid(line.indexOf(u'=') + 1));
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    return v.left(MaxValueLength).toString();
+}
+
+// A value that reading would change (blanks at its ends, a surrounding pair of quotes) is
+// written quoted, so that it reads back exactly. Line breaks would start new lines of the
+// file, so they become blanks.
+QString storedValue(const QString& value) {
+    QString v = value;
+    v.replace(u'\r', u' ').replace(u'\n', u' ');
+    if (v.isEmpty()) return v;
+    const bool blankEnds = isBlank(v.front()) || isBlank(v.back());
+    const bool quoted =
+        v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front();
+    return (blankEnds || quoted) ? u'"' + v + u'"' : v;
+}
+
+}  // namespace
+
+ProfileFile::ProfileFile(const QByteArray& bytes) {
+    QString text;
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.mid(3));
+    } else {
+        QStringDecoder decode("windows-1251");
+        text = decode(bytes);
+    }
+    lines_ = text.split(u'\n');
+    if (!lines_.isEmpty() && lines_.back().isEmpty()) lines_.removeLast();
+    for (QString& l : lines_)
+        if (l.endsWith(u'\r')) l.chop(1);
+}
+
+ProfileFile ProfileFile::load(const QString& path, bool* ok) {
+    QFile f(path);
+    const bool opened = QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly);
+    if (ok) *ok = opened;
+    return opened ? ProfileFile(f.readAll()) : ProfileFile();
+}
+
+int ProfileFile::findSection(QStringView section) const {
+    for (int i = 0; i < lines_.size(); ++i) {
+        QStringView name = sectionName(lines_[i]);
+        if (!name.isNull() && sameName(name, trimmed(section))) return i;
+    }
+    return -1;
+}
+
+int ProfileFile::findKey(int sectionLine, QStringView key) const {
+    for (int i = sectionLine + 1; i < lines_.size(); ++i) {
+        if (!sectionName(lines_[i]).isNull()) break;
+        QStringView k = keyName(lines_[i]);
+        if (!k.isNull() && sameName(k, trimmed(key))) return i;
+    }
+    return -1;
+}
+
+QString ProfileFile::read(QStringView section, QStringView key, const QString& def) const {
+    const int s = findSection(section);
+    const int k = s < 0 ? -1 : findKey(s, key);
+    return k < 0 ? def.left(MaxValueLength) : valueOf(lines_[k]);
+}
+
+void ProfileFile::write(QStringView section, QStringView key, const QString& value) {
+    const QString line = key.toString() + u'=' + storedValue(value);
+    const int s = findSection(section);
+    if (s < 0) {
+        lines_ << u'[' + section.toString() + u']' << line;
+        return;
+    }
+    if (const int k = findKey(s, key); k >= 0) {
+        lines_[k] = line;
+        return;
+    }
+    // A new key goes after the section's last non-blank line.
+    int last = s;
+    for (int i = s + 1; i < lines_.size() && sectionName(lines_[i]).isNull(); ++i)
+        if (!trimmed(lines_[i]).isEmpty()) last = i;
+    lines_.insert(last + 1, line);
+}
+
+QByteArray ProfileFile::bytes() const {
+    QStringEncoder encode("windows-1251");
+    QByteArray out;
+    for (const QString& l : lines_) {
+        out += encode(l);
+        out += "\r\n";
+    }
+    return out;
+}
+
+namespace {
+
+bool writeAll(int fd, const QByteArray& data) {
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, size_t(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The new contents go to "<file>.saving" beside the file, reach the disk, and then replace the
+// file in one rename, so that a crash at any moment leaves the old or the new file whole. The
+// temporary name is fixed: one left by a crash is simply overwritten by the next save.
+bool ProfileFile::save(const QString& path) const {
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temp = target + ".saving";
+    struct stat st {};
+    const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, bytes()) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.constData(), target.constData()) == 0;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    // The rename itself is durable only once the folder is synced.
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (const int dfd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+QString ReadProfileString(QStringView section, QStringView key, const QString& def,
+                          const QString& path) {
+    return ProfileFile::load(path).read(section, key, def);
+}
+
+bool WriteProfileString(QStringView section, QStringView key, const QString& value,
+                        const QString& path) {
+    ProfileFile f = ProfileFile::load(path);
+    f.write(section, key, value);
+    return f.save(path);
+}
+
+}  // namespace zorelik

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 namespace zorelik {
@@ -10,9 +11,11 @@ namespace zorelik {
 // CRLF, "[Section]" and "Key=Value" lines, names matched without regard to Latin case, the
 // first of duplicates wins. Edits keep every other line, comment and section as they were.
 class ProfileFile {
-public:
+  public:
     ProfileFile() = default;
-    explicit ProfileFile(QByteArray bytes);
+    // Lines end at LF (a CR before it is dropped). A UTF-8 byte-order mark means the file was
+    // saved as UTF-8 by some editor: it is read as such and written back as windows-1251.
+    explicit ProfileFile(const QByteArray& bytes);
 
     // A missing or unreadable file reads as empty; `ok` (if given) tells whether it was read.
     static ProfileFile load(const QString& path, bool* ok = nullptr);
@@ -23,12 +26,16 @@ public:
     // at the end of the file.
     void write(QStringView section, QStringView key, const QString& value);
 
-    const QByteArray& bytes() const { return bytes_; }
+    // windows-1251, CRLF after every line.
+    QByteArray bytes() const;
     // Atomic and durable: a temporary file in the same folder, fsync, rename over the old one.
     bool save(const QString& path) const;
 
-private:
-    QByteArray bytes_;
+  private:
+    int findSection(QStringView section) const;           // index of its "[...]" line, or -1
+    int findKey(int sectionLine, QStringView key) const;  // index of its line, or -1
+
+    QStringList lines_;
 };
 
 // One key at a time, as the other platform's private-profile service does it.

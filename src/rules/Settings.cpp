@@ -1,1 +1,128 @@
 #include "rules/Settings.h"
+
+#include "rules/AppError.h"
+#include "rules/Conversions.h"
+#include "rules/Profile.h"
+#include "rules/RuleText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#include <unistd.h>
+
+namespace zorelik {
+namespace {
+
+const QString Main = QStringLiteral("Main");
+const QString TVConfig = QStringLiteral("TVConfig");
+const QString Scheduler = QStringLiteral("Scheduler");
+
+QString ruleKey(int number) {
+    return QStringLiteral("Right") + QString::number(number);
+}
+
+bool writableFolder(const QString& folder) {
+    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
+}
+
+QString configHome() {
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (QDir::isAbsolutePath(xdg)) return xdg;
+    return QDir::homePath() + QStringLiteral("/.config");
+}
+
+// An unreadable rule count loads no rules, and the next save writes a count of 0 over them:
+// a copy of the file beside it keeps them for the user.
+void keepCopyOfUnreadable(const QString& ini) {
+    if (!QFileInfo(ini).isFile()) return;
+    QString copy = ini + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = ini + QStringLiteral(".bak") + QString::number(n);
+    if (QFile::copy(ini, copy))
+        qWarning("zorelik: the rule count in %s cannot be read; its rules are kept in %s",
+                 qPrintable(ini), qPrintable(copy));
+}
+
+}  // namespace
+
+Settings::Settings(RuleStore& store, SettingsHost& host, QString exePath)
+    : store_(store), host_(host), exePath_(std::move(exePath)) {}
+
+QString Settings::IniFileName() const {
+    const QFileInfo exe(exePath_);
+    const QString base = exe.fileName();
+    const qsizetype dot = base.lastIndexOf(u'.');
+    const QString name = (dot < 0 ? base : base.left(dot)) + QStringLiteral(".INI");
+    const QString beside = exe.absolutePath();
+    if (writableFolder(beside)) return beside + u'/' + name;
+    return configHome() + QStringLiteral("/zorelik/") + name;
+}
+
+void Settings::LoadSettings() {
+    const QString ini = IniFileName();
+    const ProfileFile file = ProfileFile::load(ini);
+
+    host_.setRingOnEvent(file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1");
+    host_.setScreenSaverOff(file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1");
+    TVPath = file.read(TVConfig, u"TVPath", QString());
+    TVTitle = file.read(TVConfig, u"TVTitle", QStringLiteral("XYZ"));
+
+    int count = 0;
+    try {
+        count = StrToInt(file.read(Scheduler, u"RightsAmount", QStringLiteral("0")));
+    } catch (const AppError&) {
+        keepCopyOfUnreadable(ini);
+        throw;
+    }
+    // The store has 21 slots: keys beyond them stay in the file, unread. A negative count is 0.
+    store_.RuleCount = qBound(0, count, MaxRules);
+
+    for (int k = 0; k < store_.RuleCount; ++k) {
+        QString& rule = store_.Rules[k];
+        rule = file.read(Scheduler, ruleKey(k + 1), NewRuleText(k + 1));
+        int position = 1;
+        const QString name = ExtractField(rule, position, u",");
+        const QString enabled = ExtractField(rule, position, u",");
+        host_.addRuleRow(name, enabled == u"T");
+        store_.RuleActive[k] = false;
+    }
+    if (store_.RuleCount > 0) {
+        host_.selectRuleRow(0);
+        host_.showRule(0);
+    }
+    SchedulerReady = true;
+    host_.startTick();
+}
+
+void Settings::SaveSettings() {
+    if (!AppRunning) return;
+    const QString ini = IniFileName();
+    auto cannotWrite = [&] {
+        return AppError(QStringLiteral("Невозможно записать на %1").arg(ini));
+    };
+
+    QDir().mkpath(QFileInfo(ini).absolutePath());
+    bool read = false;
+    ProfileFile file = ProfileFile::load(ini, &read);
+    // Never replace a file that is there but could not be read: it would lose what it holds.
+    if (!read && QFileInfo::exists(ini)) throw cannotWrite();
+
+    file.write(Main, u"RingOnEvent",
+               host_.ringOnEvent() ? QStringLiteral("1") : QStringLiteral("0"));
+    file.write(Main, u"ScreenSaverOff",
+               host_.screenSaverOff() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (host_.tvWindowExists()) {
+        file.write(TVConfig, u"TVPath", host_.tvPath());
+        file.write(TVConfig, u"TVTitle", host_.tvTitle());
+    }
+    file.write(Scheduler, u"RightsAmount", QString::number(store_.RuleCount));
+    for (int i = 1; i <= store_.RuleCount; ++i)
+        file.write(Scheduler, ruleKey(i), store_.Rules[i - 1]);
+
+    // One atomic replacement: a failed save leaves the old file whole.
+    if (!file.save(ini)) throw cannotWrite();
+}
+
+}  // namespace zorelik

@@ -10,7 +10,7 @@ namespace zorelik {
 // Loading and saving the settings file. The file's place is worked out afresh on every load
 // and save (see IniFileName).
 class Settings {
-public:
+  public:
     // exePath: the program's own file (QCoreApplication::applicationFilePath() in the program).
     Settings(RuleStore& store, SettingsHost& host, QString exePath);
 
@@ -26,7 +26,7 @@ public:
     QString TVPath;
     QString TVTitle;
 
-private:
+  private:
     RuleStore& store_;
     SettingsHost& host_;
     QString exePath_;

@@ -7,7 +7,7 @@ namespace zorelik {
 // The settings whose live values sit in widgets, and the pieces of the window that the load
 // fills. The main window implements it; tests use a plain double.
 class SettingsHost {
-public:
+  public:
     virtual ~SettingsHost() = default;
 
     virtual bool ringOnEvent() const = 0;  // CheckBox8 (also the editor's SignalOn)

@@ -6,7 +6,7 @@ namespace zorelik {
 
 // What the scheduler needs of the rule editor and the windows. The main window implements it.
 class SchedulerHost {
-public:
+  public:
     virtual ~SchedulerHost() = default;
     virtual int selectedRow() const = 0;  // CheckListBox1's ItemIndex, -1 for none
     // Selects row i (raising no click handling) and shows rule i: ShowRule(i).

@@ -17,7 +17,7 @@ class TForm2;
 // window's client area, FixedSize pixels.
 class RuleEditor : public QWidget {
     Q_OBJECT
-public:
+  public:
     static constexpr int FixedWidth = 629;
     static constexpr int FixedHeight = 262;
 
@@ -25,9 +25,9 @@ public:
     ~RuleEditor() override;
 
     // Wiring, set before the load.
-    void setSignal(SignalPort* signal);  // the "Тест" button plays through it
-    void setTvWindow(TForm2* tv);        // "Настройка" shows it
-    std::function<void()> onOffButton;   // "Отключить звонок"
+    void setSignal(SignalPort* signal);      // the "Тест" button plays through it
+    void setTvWindow(TForm2* tv);            // "Настройка" shows it
+    std::function<void()> onOffButton;       // "Отключить звонок"
     std::function<void(int)> onRuleDeleted;  // after the store lost rule s
 
     void setDates(const QDate& day);  // both date fields (start-up sets them to today)
@@ -44,7 +44,7 @@ public:
     int selectedRow() const;
     void setGroupCaption(const QString& caption);
 
-private:
+  private:
     RuleStore& store_;
     Settings& settings_;
 };

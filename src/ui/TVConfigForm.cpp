@@ -7,7 +7,11 @@ TForm2::TForm2(const QString& tvPath, const QString& tvTitle, std::function<void
                QWidget* parent)
     : QWidget(parent), path_(tvPath), title_(tvTitle), clickSave_(std::move(clickSave)) {}
 TForm2::~TForm2() = default;
-QString TForm2::tvPath() const { return path_; }
-QString TForm2::tvTitle() const { return title_; }
+QString TForm2::tvPath() const {
+    return path_;
+}
+QString TForm2::tvTitle() const {
+    return title_;
+}
 
 }  // namespace zorelik

@@ -10,7 +10,7 @@ namespace zorelik {
 // Created hidden at start-up; every change of either field clicks the main window's Save.
 class TForm2 : public QWidget {
     Q_OBJECT
-public:
+  public:
     TForm2(const QString& tvPath, const QString& tvTitle, std::function<void()> clickSave,
            QWidget* parent = nullptr);
     ~TForm2() override;
@@ -18,7 +18,7 @@ public:
     QString tvPath() const;   // Edit1
     QString tvTitle() const;  // Edit2
 
-private:
+  private:
     QString path_, title_;
     std::function<void()> clickSave_;
 };

@@ -10,7 +10,7 @@ namespace zorelik::test {
 
 // Records the window operations in order; the tray state follows them like the real shell's.
 class FakeAppShell : public AppShell {
-public:
+  public:
     bool trayActive() const override { return inTray; }
     bool trayAnimated() const override { return animated; }
     void setTrayAnimated(bool on) override {

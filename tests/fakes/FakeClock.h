@@ -6,14 +6,14 @@ namespace zorelik::test {
 
 // A clock the test sets and moves by hand.
 class FakeClock : public Clock {
-public:
+  public:
     explicit FakeClock(QDateTime start = QDateTime(QDate(2024, 1, 1), QTime(0, 0)))
         : now_(std::move(start)) {}
     QDateTime now() const override { return now_; }
     void set(const QDateTime& t) { now_ = t; }
     void advanceMs(qint64 ms) { now_ = now_.addMSecs(ms); }
 
-private:
+  private:
     QDateTime now_;
 };
 

@@ -9,7 +9,7 @@ namespace zorelik::test {
 
 // Records every PlaySignal; duringPlay lets a test run nested ticks while a "sound" plays.
 class FakeSignal : public SignalPort {
-public:
+  public:
     void PlaySignal(const QString& fileName) override {
         played << fileName;
         if (duringPlay) duringPlay(fileName);

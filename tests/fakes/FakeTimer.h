@@ -6,7 +6,7 @@ namespace zorelik::test {
 
 // A timer that runs only when the test says so (fire()), and tells what was asked of it.
 class FakeTimer : public Timer {
-public:
+  public:
     void setEnabled(bool on) override {
         if (on && !enabled_) ++starts;
         enabled_ = on;
@@ -25,7 +25,7 @@ public:
 
     int starts = 0;  // how many times a new period was started
 
-private:
+  private:
     bool enabled_ = false;
     int interval_ = 1000;
 };
