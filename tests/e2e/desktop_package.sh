@@ -9,7 +9,7 @@ pid=
 work=
 cleanup() {
   [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
-  [ -z "$work" ] || [ "${keep_work:-}" ] || rm -rf "$work"
+  [ -z "$work" ] || [ "${keep_work:-}" ] || { chmod -R u+w "$work"; rm -rf "$work"; }
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -35,8 +35,9 @@ if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop o
   else
     chmod a-w "$(dirname "$program")"
   fi
-  as_user+=(env HOME="$user/home" XDG_RUNTIME_DIR="$user/runtime" XDG_CONFIG_HOME="$user/home/.config"
-            XDG_CACHE_HOME="$user/home/.cache" XDG_DATA_HOME="$user/home/.local/share")
+  as_user+=(env HOME="$user/home" XDG_RUNTIME_DIR="$user/runtime"
+            XDG_CONFIG_HOME="$user/home/.config" XDG_CACHE_HOME="$user/home/.cache"
+            XDG_DATA_HOME="$user/home/.local/share")
   bus=$("${as_user[@]}" dbus-daemon --session --fork --address="unix:path=$user/runtime/bus" \
         --print-pid=1)
   (cd "$user/home" &&
@@ -69,7 +70,7 @@ if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop o
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
-  docked || shown || { cat "$work/run.log"; fail "the program shows neither a tray icon nor a window"; }
+  docked || shown || { cat "$work/run.log"; fail "neither a tray icon nor a window"; }
   sleep 2
   kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the program did not stay running"; }
   in_tray=
@@ -79,7 +80,7 @@ if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop o
   window=$(main_window) || fail "the program has no main window"
   "$closer" "$window" || fail "cannot ask the window to close"
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
-  kill -0 "$pid" 2>/dev/null && { cat "$work/run.log"; fail "the program did not end on a close request"; }
+  kill -0 "$pid" 2>/dev/null && { cat "$work/run.log"; fail "a close request did not end it"; }
   status=0
   wait "$pid" || status=$?
   pid=
@@ -146,17 +147,21 @@ for need in libqt6core6 libqt6widgets6 libqt6multimedia6 gstreamer1.0-plugins-ba
 done
 satisfied() { # NAME [OP VERSION]
   local have
-  have=$(dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null | sed -n 's/^install ok installed //p')
-  [ -n "$have" ] || have=$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '(none)')
+  have=$(dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null |
+         sed -n 's/^install ok installed //p')
+  [ -n "$have" ] ||
+    have=$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '(none)')
   [ -n "$have" ] || return 1
   [ $# -eq 1 ] || dpkg --compare-versions "$have" "$2" "$3"
 }
+split='s/^ *([^ (]+) *(\(([<>=]+) *([^)]+)\))?.*/\1 \3 \4/'
 IFS=',' read -ra groups <<<"$depends"
 for group in "${groups[@]}"; do
   ok=
   IFS='|' read -ra alts <<<"$group"
   for alt in "${alts[@]}"; do
-    read -r name op ver <<<"$(sed -E 's/^ *([^ (]+) *(\(([<>=]+) *([^)]+)\))?.*/\1 \3 \4/' <<<"$alt")"
+    # "name (>= 1.2)" gives name, ">=" and "1.2"; a bare name gives only the name
+    read -r name op ver <<<"$(sed -E "$split" <<<"$alt")"
     if [ -n "$op" ]; then satisfied "$name" "$op" "$ver" && ok=1; else satisfied "$name" && ok=1; fi
     [ -n "$ok" ] && break
   done
@@ -165,8 +170,9 @@ done
 missing=$(ldd "$root/usr/bin/zorelik" | grep 'not found' || true)
 [ -z "$missing" ] || fail "unresolved libraries: $missing"
 
-# -- the unpacked program starts and stays running. It gets an X server, bus and tray host of its
-# own: other tests look for the program's windows by name on the shared one.
-"$src/scripts/desktop.sh" "$work/desk" nosound -- "$0" --start "$root/usr/bin/zorelik" "$work" "$closer" ||
+# -- the unpacked program starts and stays running. It gets an X server, bus and tray host of
+# its own: other tests look for the program's windows by name on the shared one.
+"$src/scripts/desktop.sh" "$work/desk" nosound -- \
+  "$0" --start "$root/usr/bin/zorelik" "$work" "$closer" ||
   fail "the unpacked program did not run as expected"
 echo "ok: $(basename "$deb"), Depends: $depends"
