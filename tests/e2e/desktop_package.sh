@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: the validators accept the desktop entry and the
 # software-centre description, cpack builds the .deb, it unpacks into a fresh folder with all
-# its files, every package it depends on exists in Debian, and the unpacked program starts on
-# an X server with a tray host and stays running until it is told to stop.
+# its files, every package it depends on exists in Debian, and the unpacked program, run by a
+# user who cannot write beside it, starts in the tray, stays running, ends on a close request
+# and keeps its settings in ~/.config/zorelik/.
 # Usage: desktop_package.sh SOURCE_DIR BUILD_DIR CLOSE_WINDOW_TOOL
 set -euo pipefail
 pid=
@@ -53,31 +54,26 @@ if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop o
     done
     return 1
   }
-  main_window() { # its top-level window, shown or (while in the tray) not
+  main_window() { # its top-level window, mapped or (while in the tray) not
     local w
     for w in $(xdotool search --pid "$pid" 2>/dev/null); do
       xdotool getwindowname "$w" | grep -q '^Зорелик' && { echo "$w"; return 0; }
     done
     return 1
   }
-  shown() {
-    local w
-    w=$(main_window) && xwininfo -id "$w" | grep -q 'Map State: IsViewable'
-  }
-  # Its icon is in the tray, or (a build without the tray yet) its window is shown.
+  # It starts in the tray, showing no window.
   for _ in $(seq 100); do # about 20 s at most on a loaded machine
-    docked || shown && break
+    docked && break
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.2
   done
-  docked || shown || { cat "$work/run.log"; fail "neither a tray icon nor a window"; }
+  docked || { cat "$work/run.log"; fail "its icon did not appear in the tray"; }
   sleep 2
   kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the program did not stay running"; }
-  in_tray=
-  docked && in_tray=1
+  window=$(main_window) || fail "the program has no main window"
+  xwininfo -id "$window" | grep -q 'Map State: IsUnMapped' || fail "its window is shown at start"
 
   # Closing its window, as the window manager's close box does, ends the program cleanly.
-  window=$(main_window) || fail "the program has no main window"
   "$closer" "$window" || fail "cannot ask the window to close"
   for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
   kill -0 "$pid" 2>/dev/null && { cat "$work/run.log"; fail "a close request did not end it"; }
@@ -85,12 +81,10 @@ if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop o
   wait "$pid" || status=$?
   pid=
   [ "$status" -eq 0 ] || { cat "$work/run.log"; fail "the program ended with status $status"; }
-  if [ -n "$in_tray" ]; then
-    # It saved its settings on the way out, in the user's folder since its own is read-only.
-    [ -s "$user/home/.config/zorelik/zorelik.INI" ] ||
-      fail "no settings file in ~/.config/zorelik/: $(find "$user" -name '*.INI')"
-    [ ! -e "$(dirname "$program")/zorelik.INI" ] || fail "settings written beside the program"
-  fi
+  # It saved its settings on the way out, in the user's folder since its own is read-only.
+  [ -s "$user/home/.config/zorelik/zorelik.INI" ] ||
+    fail "no settings file in ~/.config/zorelik/: $(find "$user" -name '*.INI')"
+  [ ! -e "$(dirname "$program")/zorelik.INI" ] || fail "settings written beside the program"
   exit 0
 fi
 
@@ -141,8 +135,8 @@ done
 # in a fitting version or available from the archive
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$depends" ] || fail "the package declares no dependencies"
-for need in libqt6core6 libqt6widgets6 libqt6multimedia6 gstreamer1.0-plugins-base \
-            gstreamer1.0-plugins-good; do
+for need in libqt6core6 libqt6widgets6 libqt6multimedia6 libsndfile1 libxcb1 \
+            gstreamer1.0-plugins-base gstreamer1.0-plugins-good; do
   grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
 satisfied() { # NAME [OP VERSION]
