@@ -1,20 +1,97 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: the validators accept the desktop entry and the
 # software-centre description, cpack builds the .deb, it unpacks into a fresh folder with all
-# its files, every package it depends on exists in Debian, and the unpacked program starts on
-# the test desktop's X server and stays running until it is told to stop.
-# Usage: desktop_package.sh SOURCE_DIR BUILD_DIR
+# its files, every package it depends on exists in Debian, and the unpacked program, run by a
+# user who cannot write beside it, starts in the tray, stays running, ends on a close request
+# and keeps its settings in ~/.config/zorelik/.
+# Usage: desktop_package.sh SOURCE_DIR BUILD_DIR CLOSE_WINDOW_TOOL
 set -euo pipefail
-src=$1
-build=$2
-work=$(mktemp -d "${TMPDIR:-/tmp}/zorelik-deb.XXXXXX")
 pid=
+work=
 cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  rm -rf "$work"
+  [ -z "$pid" ] || kill -KILL "$pid" 2>/dev/null || true
+  [ -z "$work" ] || [ "${keep_work:-}" ] || { chmod -R u+w "$work"; rm -rf "$work"; }
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+
+if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop of its own
+  program=$2
+  work=$3
+  closer=$4
+  keep_work=1 # the caller removes it
+  bus=
+  stop_bus() { [ -z "$bus" ] || kill "$bus" 2>/dev/null || true; }
+  trap 'stop_bus; cleanup' EXIT
+  # A user who cannot write into the program's folder, as after installing the package. Root
+  # writes anywhere, so root runs it as nobody.
+  user=$work/user
+  mkdir -p "$user/runtime" "$user/home"
+  chmod 700 "$user/runtime"
+  as_user=()
+  if [ "$(id -u)" -eq 0 ]; then
+    chmod 755 "$work"
+    chown -R nobody:nogroup "$user"
+    as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  else
+    chmod a-w "$(dirname "$program")"
+  fi
+  as_user+=(env HOME="$user/home" XDG_RUNTIME_DIR="$user/runtime"
+            XDG_CONFIG_HOME="$user/home/.config" XDG_CACHE_HOME="$user/home/.cache"
+            XDG_DATA_HOME="$user/home/.local/share")
+  bus=$("${as_user[@]}" dbus-daemon --session --fork --address="unix:path=$user/runtime/bus" \
+        --print-pid=1)
+  (cd "$user/home" &&
+    exec "${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$user/runtime/bus" "$program") \
+    >"$work/run.log" 2>&1 &
+  pid=$!
+  panel=$(xdotool search --classname '^panel$' | head -n1)
+  [ -n "$panel" ] || fail "no tray host"
+  docked() {
+    local w
+    for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+      xwininfo -tree -id "$panel" | grep -q "$(printf '0x%x' "$w") " && return 0
+    done
+    return 1
+  }
+  main_window() { # its top-level window, mapped or (while in the tray) not
+    local w
+    for w in $(xdotool search --pid "$pid" 2>/dev/null); do
+      xdotool getwindowname "$w" | grep -q '^Зорелик' && { echo "$w"; return 0; }
+    done
+    return 1
+  }
+  # It starts in the tray, showing no window.
+  for _ in $(seq 100); do # about 20 s at most on a loaded machine
+    docked && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.2
+  done
+  docked || { cat "$work/run.log"; fail "its icon did not appear in the tray"; }
+  sleep 2
+  kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the program did not stay running"; }
+  window=$(main_window) || fail "the program has no main window"
+  xwininfo -id "$window" | grep -q 'Map State: IsUnMapped' || fail "its window is shown at start"
+
+  # Closing its window, as the window manager's close box does, ends the program cleanly.
+  "$closer" "$window" || fail "cannot ask the window to close"
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  kill -0 "$pid" 2>/dev/null && { cat "$work/run.log"; fail "a close request did not end it"; }
+  status=0
+  wait "$pid" || status=$?
+  pid=
+  [ "$status" -eq 0 ] || { cat "$work/run.log"; fail "the program ended with status $status"; }
+  # It saved its settings on the way out, in the user's folder since its own is read-only.
+  [ -s "$user/home/.config/zorelik/zorelik.INI" ] ||
+    fail "no settings file in ~/.config/zorelik/: $(find "$user" -name '*.INI')"
+  [ ! -e "$(dirname "$program")/zorelik.INI" ] || fail "settings written beside the program"
+  exit 0
+fi
+
+src=$1
+build=$2
+closer=$3
+work=$(mktemp -d "${TMPDIR:-/tmp}/zorelik-deb.XXXXXX")
 
 # -- the validators, on the sources and (below) on the unpacked tree
 out=$(desktop-file-validate "$src/data/zorelik.desktop" 2>&1) || fail "desktop entry: $out"
@@ -58,23 +135,27 @@ done
 # in a fitting version or available from the archive
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$depends" ] || fail "the package declares no dependencies"
-for need in libqt6core6 libqt6widgets6 libqt6multimedia6 gstreamer1.0-plugins-base \
-            gstreamer1.0-plugins-good; do
+for need in libqt6core6 libqt6widgets6 libqt6multimedia6 libsndfile1 libxcb1 \
+            gstreamer1.0-plugins-base gstreamer1.0-plugins-good; do
   grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
 satisfied() { # NAME [OP VERSION]
   local have
-  have=$(dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null | sed -n 's/^install ok installed //p')
-  [ -n "$have" ] || have=$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '(none)')
+  have=$(dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null |
+         sed -n 's/^install ok installed //p')
+  [ -n "$have" ] ||
+    have=$(apt-cache policy "$1" 2>/dev/null | sed -n 's/^ *Candidate: //p' | grep -v '(none)')
   [ -n "$have" ] || return 1
   [ $# -eq 1 ] || dpkg --compare-versions "$have" "$2" "$3"
 }
+split='s/^ *([^ (]+) *(\(([<>=]+) *([^)]+)\))?.*/\1 \3 \4/'
 IFS=',' read -ra groups <<<"$depends"
 for group in "${groups[@]}"; do
   ok=
   IFS='|' read -ra alts <<<"$group"
   for alt in "${alts[@]}"; do
-    read -r name op ver <<<"$(sed -E 's/^ *([^ (]+) *(\(([<>=]+) *([^)]+)\))?.*/\1 \3 \4/' <<<"$alt")"
+    # "name (>= 1.2)" gives name, ">=" and "1.2"; a bare name gives only the name
+    read -r name op ver <<<"$(sed -E "$split" <<<"$alt")"
     if [ -n "$op" ]; then satisfied "$name" "$op" "$ver" && ok=1; else satisfied "$name" && ok=1; fi
     [ -n "$ok" ] && break
   done
@@ -83,23 +164,9 @@ done
 missing=$(ldd "$root/usr/bin/zorelik" | grep 'not found' || true)
 [ -z "$missing" ] || fail "unresolved libraries: $missing"
 
-# -- the unpacked program starts on the X server and keeps running (in the tray)
-[ -n "${DISPLAY:-}" ] || fail "no DISPLAY: run inside the test desktop"
-mkdir -p "$work/config"
-(cd "$work" && exec env XDG_CONFIG_HOME="$work/config" "$root/usr/bin/zorelik") \
-  >"$work/run.log" 2>&1 &
-pid=$!
-windows=
-for _ in $(seq 100); do # give up after about 20 s on a loaded machine
-  windows=$(xdotool search --pid "$pid" 2>/dev/null || true)
-  [ -n "$windows" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.2
-done
-[ -n "$windows" ] || { cat "$work/run.log"; fail "the program made no window"; }
-sleep 2
-kill -0 "$pid" 2>/dev/null || { cat "$work/run.log"; fail "the program did not stay running"; }
-kill -TERM "$pid"
-wait "$pid" 2>/dev/null || true
-pid=
+# -- the unpacked program starts and stays running. It gets an X server, bus and tray host of
+# its own: other tests look for the program's windows by name on the shared one.
+"$src/scripts/desktop.sh" "$work/desk" nosound -- \
+  "$0" --start "$root/usr/bin/zorelik" "$work" "$closer" ||
+  fail "the unpacked program did not run as expected"
 echo "ok: $(basename "$deb"), Depends: $depends"
