@@ -1,8 +1,8 @@
-#include "app/SettingsFile.h"
 #include "app/Wiring.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TerminationSignals.h"
 #include "rules/RuleStore.h"
+#include "rules/Settings.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainForm.h"
 #include "ui/RuleEditor.h"
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     QApplication::setStyle(new ShellStyle);
     const QString exePath = QCoreApplication::applicationFilePath();
 
-    SingleInstance instance(SettingsFileOf(exePath));
+    SingleInstance instance(SettingsFileFor(exePath));
     switch (instance.start()) {
         case SingleInstance::Outcome::Activated:
             return 0;

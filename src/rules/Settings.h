@@ -7,6 +7,11 @@
 
 namespace zorelik {
 
+// The settings file of the program at exePath: "<name without extension>.INI" beside it when
+// that folder is writable and is not one of the system's program folders (a portable copy);
+// otherwise $XDG_CONFIG_HOME/zorelik/ (~/.config/zorelik/). Worked out afresh on every call.
+QString SettingsFileFor(const QString& exePath);
+
 // Loading and saving the settings file. The file's place is worked out afresh on every load
 // and save (see IniFileName).
 class Settings {
@@ -17,9 +22,7 @@ class Settings {
     void LoadSettings();  // throws AppError
     void SaveSettings();  // throws AppError; a no-op until AppRunning
 
-    // Beside the executable ("<exe>.INI") when that file is writable or can be created there;
-    // otherwise $XDG_CONFIG_HOME/zorelik/<name>.INI (~/.config by default).
-    QString IniFileName() const;
+    QString IniFileName() const { return SettingsFileFor(exePath_); }
 
     bool AppRunning = false;
     bool SchedulerReady = false;

@@ -76,6 +76,8 @@ class SettingsTest : public QObject {
     void longRuleSavedWholeReadAs1023();
     void failedSaveRaisesAndKeepsMemory();
     void readOnlyFolderFallsBackToConfigHome();
+    void systemProgramFoldersUseConfigHome_data();
+    void systemProgramFoldersUseConfigHome();
 };
 
 void SettingsTest::firstStartWritesNothingUntilTheLoopRuns() {
@@ -266,6 +268,26 @@ void SettingsTest::readOnlyFolderFallsBackToConfigHome() {
     settings.SaveSettings();
     QVERIFY(QFile::exists(expected));
     ::umount(QFile::encodeName(installed.path()).constData());
+}
+
+void SettingsTest::systemProgramFoldersUseConfigHome_data() {
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("/usr/bin") << "/usr/bin/zorelik" << false;
+    QTest::newRow("/usr/local/bin") << "/usr/local/bin/zorelik" << false;
+    QTest::newRow("/bin") << "/bin/zorelik" << false;
+    QTest::newRow("a writable folder") << "<tmp>/zorelik.exe" << true;
+}
+
+void SettingsTest::systemProgramFoldersUseConfigHome() {
+    QFETCH(QString, exe);
+    QFETCH(bool, beside);
+    QTemporaryDir tmp, config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    exe.replace(QStringLiteral("<tmp>"), tmp.path());
+    // Even root, who may write into /usr/bin, keeps an installed program's settings per user.
+    QCOMPARE(SettingsFileFor(exe), beside ? tmp.filePath(QStringLiteral("zorelik.INI"))
+                                          : config.filePath(QStringLiteral("zorelik/zorelik.INI")));
 }
 
 QTEST_APPLESS_MAIN(SettingsTest)
