@@ -108,8 +108,13 @@ void ProcessLauncher::reapWhenDone(pid_t pid) {
     auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
     QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, pid, fd] {
         waitpid(pid, nullptr, WNOHANG);
+        const auto it = running_.find(pid);
+        if (it == running_.end()) return;
+        // The notifier is the sender of this call: it goes once the call is over.
+        it->second->setEnabled(false);
+        it->second.release()->deleteLater();
+        running_.erase(it);
         ::close(fd);
-        running_.erase(pid);  // deletes the notifier: last thing done here
     });
     running_[pid] = std::move(notifier);
 }
