@@ -1,10 +1,61 @@
+#include "app/SettingsFile.h"
+#include "app/Wiring.h"
+#include "platform/linux/SingleInstance.h"
+#include "platform/linux/TerminationSignals.h"
+#include "rules/RuleStore.h"
+#include "ui/ErrorReport.h"
+#include "ui/MainForm.h"
+#include "ui/RuleEditor.h"
+#include "ui/ShellStyle.h"
+#include "ui/TVConfigForm.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QDate>
+#include <cstdio>
+
+using namespace zorelik;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.setWindowTitle(QStringLiteral("Зорелик v.1.03"));
-    w.show();
-    return app.exec();
+    // Error boxes shown while the main window sits in the tray must not end the program.
+    app.setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new ShellStyle);
+    const QString exePath = QCoreApplication::applicationFilePath();
+
+    SingleInstance instance(SettingsFileOf(exePath));
+    switch (instance.start()) {
+        case SingleInstance::Outcome::Activated:
+            return 0;
+        case SingleInstance::Outcome::Failed:
+            std::fputs("zorelik: cannot tell whether another instance runs; not starting\n",
+                       stderr);
+            return 1;
+        case SingleInstance::Outcome::First:
+            break;
+    }
+
+    RuleStore store;
+    TForm1 form(store, exePath);
+    Core core = BuildCore(store, form);
+    Guarded([&] { form.FormCreate(QDate::currentDate()); });
+
+    Settings& settings = form.settings();
+    TForm2 tv(settings.TVPath, settings.TVTitle,
+              [&form] { Guarded([&form] { form.editor().BitBtn3Click(); }); });
+    form.setTvWindow(&tv);
+
+    QObject::connect(&instance, &SingleInstance::activationRequested, &form,
+                     [&form] { Guarded([&form] { form.N8Click(); }); });
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::requested, &form,
+                     [&form] { form.endSession(); });
+    // Logging out: the session manager asks first, then ends the program.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &form,
+                     [&form] { form.setSessionEnding(); });
+    QObject::connect(&form, &TForm1::mainWindowClosed, &app, [] { QCoreApplication::exit(0); });
+
+    form.startRunning();
+    const int status = app.exec();
+    form.savePlacementsAtExit();
+    return status;
 }

@@ -11,6 +11,9 @@ namespace zorelik {
 // The application's error report: a modal box with the message ("." appended unless it ends
 // with "." or a character before it), the application title as caption, a stop icon and OK.
 QString ErrorReportText(const QString& message);
+// The executable's file name without its folder, cut before its first ".", every character
+// after the first in lower case: the report's caption and the taskbar button's text.
+QString ApplicationTitle(const QString& exePath);
 void ShowErrorReport(const QString& message);
 
 // Tests replace the modal box with a recorder; an empty function restores the box.

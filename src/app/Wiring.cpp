@@ -1,0 +1,56 @@
+#include "app/Wiring.h"
+
+#include "platform/linux/AlignedSecondTimer.h"
+#include "platform/linux/IntervalTimer.h"
+#include "platform/linux/ProcessLauncher.h"
+#include "platform/linux/QtSoundDevice.h"
+#include "platform/linux/QtToneDevice.h"
+#include "platform/linux/ScreenSaverInhibitor.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/XcbTopLevelWindows.h"
+#include "scheduler/Scheduler.h"
+#include "signal/Signal.h"
+#include "ui/ErrorReport.h"
+#include "ui/MainForm.h"
+#include "ui/RuleEditor.h"
+
+#include <Qt>
+
+namespace zorelik {
+
+Core::Core() = default;
+Core::Core(Core&&) noexcept = default;
+Core::~Core() = default;
+
+Core BuildCore(RuleStore& store, TForm1& form) {
+    Core core;
+    core.player = std::make_unique<QtSoundDevice>();
+    core.tones = std::make_unique<QtToneDevice>();
+    core.signal = std::make_unique<Signal>(*core.player, *core.tones, form);
+    core.clock = std::make_unique<SystemClock>();
+    core.timer1 = std::make_unique<AlignedSecondTimer>();
+    core.timer2 = std::make_unique<IntervalTimer>();
+    core.launcher = std::make_unique<ProcessLauncher>();
+    core.windows = std::make_unique<XcbTopLevelWindows>();
+    core.keepAlive = std::make_unique<ScreenSaverInhibitor>();
+    core.scheduler =
+        std::make_unique<Scheduler>(store, form.settings(), form,
+                                    SchedulerPorts{*core.clock, *core.timer2, form, *core.signal,
+                                                   *core.launcher, *core.windows, *core.keepAlive});
+
+    Signal* signal = core.signal.get();
+    Scheduler* scheduler = core.scheduler.get();
+    // Esc silences the signal and sends the window back to the tray.
+    form.onEscape = [signal] { signal->FormKeyDown(Qt::Key_Escape); };
+    form.editor().setSignal(signal);
+    core.timer1->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->Timer1Timer(); }); };
+    core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->Timer2Timer(); }); };
+    form.setTickTimer(core.timer1.get());
+    form.editor().onOffButton = [scheduler] {
+        Guarded([scheduler] { scheduler->OffButtonClick(); });
+    };
+    form.editor().onRuleDeleted = [scheduler](int s) { scheduler->RuleDeleted(s); };
+    return core;
+}
+
+}  // namespace zorelik

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSocketNotifier;
+
+namespace zorelik {
+
+// One running program per settings file and user: a lock file and a local socket in the
+// user's private runtime folder, both named after the settings file. A second start asks the
+// running one to come up and then ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+  public:
+    enum class Outcome {
+        First,      // this process holds the lock and listens: go on starting
+        Activated,  // a running instance was asked to come up: end now
+        Failed      // no private folder, or a running instance that does not answer
+    };
+
+    // key: the settings file's path.
+    explicit SingleInstance(const QString& key, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Creates no file until it knows that no instance runs.
+    Outcome start();
+
+    QString socketPath() const { return socketPath_; }
+
+  signals:
+    // Another start of the same user asked this instance to come up.
+    void activationRequested();
+
+  private:
+    bool askRunning();
+    bool takeLock();
+    bool listenOn();
+    void acceptOne();
+
+    QString socketPath_;
+    QString lockPath_;
+    int lockFd_ = -1;
+    int listenFd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+// The per-user folder for the lock and the socket: $XDG_RUNTIME_DIR when it is ours, private
+// and leaves `room` characters for a socket's name, else /tmp/zorelik-<uid>, created private.
+// Empty when neither can be trusted.
+QString PrivateRuntimeFolder(qsizetype room = 0);
+
+}  // namespace zorelik

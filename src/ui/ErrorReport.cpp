@@ -1,0 +1,47 @@
+#include "ui/ErrorReport.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace zorelik {
+
+namespace {
+// The recorder tests put in place of the box; empty in the program.
+std::function<void(const QString&)>& ReportSink() {
+    static std::function<void(const QString&)> sink;
+    return sink;
+}
+}  // namespace
+
+QString ApplicationTitle(const QString& exePath) {
+    QString name = QFileInfo(exePath).fileName();
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0) name.truncate(dot);
+    if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+    return name;
+}
+
+QString ErrorReportText(const QString& message) {
+    if (!message.isEmpty() && message.back() > u'.') return message + u'.';
+    return message;
+}
+
+void ShowErrorReport(const QString& message) {
+    const QString text = ErrorReportText(message);
+    if (ReportSink()) {
+        ReportSink()(text);
+        return;
+    }
+    // No parent: the main window may be hidden in the tray, and the box must still show.
+    QMessageBox box(QMessageBox::Critical,
+                    ApplicationTitle(QCoreApplication::applicationFilePath()), text,
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+void SetErrorReportSink(std::function<void(const QString&)> sink) {
+    ReportSink() = std::move(sink);
+}
+
+}  // namespace zorelik

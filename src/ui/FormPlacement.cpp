@@ -1,0 +1,110 @@
+#include "ui/FormPlacement.h"
+
+#include "rules/Profile.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace zorelik {
+
+FormPlacement::FormPlacement(QWidget& form, QString section, QString fileName, bool restoreOnce)
+    : QObject(&form),
+      form_(form),
+      section_(std::move(section)),
+      fileName_(std::move(fileName)),
+      restoreOnce_(restoreOnce) {
+    form.installEventFilter(this);
+    frameWait_.setInterval(25);
+    connect(&frameWait_, &QTimer::timeout, this, &FormPlacement::placeFrame);
+}
+
+QString FormPlacement::PlacementFileName(const QString& settingsFileName) {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+           QFileInfo(settingsFileName).fileName();
+}
+
+bool FormPlacement::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &form_) return false;
+    if (event->type() == QEvent::Show) {
+        if (hidden_ && !(restoreOnce_ && shown_)) restore();
+        hidden_ = false;
+        shown_ = true;
+    } else if (event->type() == QEvent::Hide) {
+        // A minimised window is not hidden for this purpose.
+        if (!form_.isMinimized()) hidden_ = true;
+    } else if (event->type() == QEvent::Close) {
+        save(false);
+    }
+    return false;
+}
+
+void FormPlacement::restore() {
+    const ProfileFile file = ProfileFile::load(fileName_);
+    const QStringList pos = file.read(section_, u"NormPos", QString()).split(u',');
+    bool okLeft = false, okTop = false;
+    QPoint at;
+    if (pos.size() == 4)
+        at = QPoint(pos[0].trimmed().toInt(&okLeft), pos[1].trimmed().toInt(&okTop));
+    if (!okLeft || !okTop) {
+        if (!firstPosition) return;
+        at = *firstPosition;
+    }
+    // A screen that has gone since the last run must not leave the window out of reach.
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = form_.frameGeometry().size();
+        at.setX(
+            std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+        at.setY(
+            std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    }
+    form_.move(at);
+    // The saved point is the frame's corner. Before the window manager has framed the window
+    // its frame is unknown: put the frame in place as soon as it is.
+    if (form_.frameGeometry() == form_.geometry()) {
+        frameAt_ = at;
+        frameTries_ = 40;
+        frameWait_.start();
+    }
+}
+
+void FormPlacement::placeFrame() {
+    if (!frameAt_ || --frameTries_ <= 0 || !form_.isVisible()) {
+        frameWait_.stop();
+        return;
+    }
+    if (form_.frameGeometry() == form_.geometry()) return;  // not framed yet
+    frameWait_.stop();
+    form_.move(*frameAt_);  // with the frame known, this places the frame
+    frameAt_.reset();
+}
+
+void FormPlacement::save(bool atExit) {
+    if (!shown_) return;
+    ProfileFile file = ProfileFile::load(fileName_);
+    const QRect r = form_.frameGeometry();
+    const bool minimized = minimizedNow ? minimizedNow() : form_.isMinimized();
+    file.write(section_, u"Flags", QStringLiteral("0"));
+    file.write(section_, u"ShowCmd", minimized ? QStringLiteral("2") : QStringLiteral("1"));
+    file.write(section_, u"PixelsPerInch", QString::number(form_.logicalDpiY()));
+    file.write(section_, u"MinMaxPos", QStringLiteral("-1,-1,-1,-1"));
+    file.write(section_, u"NormPos",
+               QStringLiteral("%1,%2,%3,%4")
+                   .arg(r.left())
+                   .arg(r.top())
+                   .arg(r.left() + r.width())
+                   .arg(r.top() + r.height()));
+    file.write(section_, u"Visible", atExit ? QStringLiteral("1") : QStringLiteral("0"));
+    // Placement is a comfort: a config folder that cannot be written costs nothing else.
+    QDir().mkpath(QFileInfo(fileName_).absolutePath());
+    file.save(fileName_);
+}
+
+}  // namespace zorelik

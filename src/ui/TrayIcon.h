@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QIcon>
+#include <QObject>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <functional>
+#include <vector>
+
+class QMenu;
+
+namespace zorelik {
+
+// The tray icon: a still picture, and a list of pictures it steps through while Animated.
+// Active puts it in the tray; while it is out of the tray the animation shows nothing.
+class TrayIcon : public QObject {
+    Q_OBJECT
+  public:
+    explicit TrayIcon(QObject* parent = nullptr);
+
+    bool Active() const { return active_; }
+    void setActive(bool on);
+    bool Animated() const { return animated_; }
+    void setAnimated(bool on);  // true starts at picture 0; stays false with no pictures
+    int Interval() const { return timer_.interval(); }
+
+    void setIcon(const QIcon& still);
+    void setIcons(std::vector<QIcon> pictures);
+    void setPopupMenu(QMenu* menu);  // opened by the right button at the mouse position
+
+    // The picture the tray shows now (the still one unless animated), and its list index.
+    int pictureIndex() const { return index_; }
+    QIcon currentPicture() const;
+
+    // The one icon shown in the tray.
+    QSystemTrayIcon& systemTray() { return tray_; }
+
+    // Whether the desktop has a tray to show the icon in; tests replace it.
+    std::function<bool()> hostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+
+  signals:
+    void Click();
+    void DblClick();
+
+  private:
+    void step();
+    void onActivated(QSystemTrayIcon::ActivationReason reason);
+
+    QSystemTrayIcon tray_;
+    QTimer timer_;
+    QIcon still_;
+    std::vector<QIcon> pictures_;
+    bool active_ = false;
+    bool animated_ = false;
+    int index_ = 0;
+};
+
+}  // namespace zorelik
