@@ -92,7 +92,8 @@ ticks)
     write_settings
     start_program
     timer_fds=$(for fd in /proc/"$program_pid"/fd/*; do
-        [ "$(readlink "$fd")" = "anon_inode:[timerfd]" ] && basename "$fd"; done | paste -sd'|')
+        if [ "$(readlink "$fd")" = "anon_inode:[timerfd]" ]; then basename "$fd"; fi
+    done | paste -sd'|')
     [ -n "$timer_fds" ] || { echo "no tick timer found" >&2; exit 1; }
     strace -ttt -e trace=read -p "$program_pid" -o "$work/trace" 2>/dev/null &
     tracer=$!
