@@ -21,6 +21,7 @@ mode=${1:?usage: whole_program.sh latency|ticks|idle [COUNT]}
 count=${2:-}
 
 work=$(mktemp -d /tmp/zorelik-bench.XXXXXX)
+keep_work=${KEEP_WORK:-}  # set to keep the folder (settings, logs, trace) for a look
 cp "$build/zorelik" "$work/zorelik"
 stamp="$build/bench/scheduler/bench_stamp"
 program_pid=""
@@ -59,14 +60,14 @@ stop_program() {
 }
 
 source "$root/scripts/desktop.sh"
-trap 'stop_program; desktop_stop' EXIT
+trap 'stop_program; desktop_stop; [ -n "$keep_work" ] || rm -rf "$work"' EXIT
 desktop_start "$work/desktop"
 
 case $mode in
 latency)
     firings=${count:-5}
     now=$(date +%s)
-    first=$(((now + 20) / 60 * 60 + 60))  # a whole minute at least 20 s after the start
+    first=$(((now + 40) / 60 * 60 + 60))  # a whole minute at least 40 s after the start
     for ((k = 0; k < firings; k++)); do
         hm=$(date -d "@$((first + 60 * k))" +%H%M)
         rules+=("F$k,T,$hm-$hm,0:1111111,0,0,1:$stamp $work/stamps")
@@ -74,6 +75,7 @@ latency)
     quiet_rules
     write_settings
     start_program
+    [ "$(date +%s)" -lt "$((first - 2))" ] || { echo "start-up took too long; run again" >&2; exit 1; }
     end=$((first + 60 * (firings - 1) + 3))
     while [ "$(date +%s)" -lt "$end" ]; do sleep 1; done
     stop_program
@@ -90,7 +92,8 @@ ticks)
     write_settings
     start_program
     timer_fds=$(for fd in /proc/"$program_pid"/fd/*; do
-        [ "$(readlink "$fd")" = "anon_inode:[timerfd]" ] && basename "$fd"; done | paste -sd'|')
+        if [ "$(readlink "$fd")" = "anon_inode:[timerfd]" ]; then basename "$fd"; fi
+    done | paste -sd'|')
     [ -n "$timer_fds" ] || { echo "no tick timer found" >&2; exit 1; }
     strace -ttt -e trace=read -p "$program_pid" -o "$work/trace" 2>/dev/null &
     tracer=$!

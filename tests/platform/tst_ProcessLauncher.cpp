@@ -184,12 +184,17 @@ void ProcessLauncherTest::failureGoesToStderr() {
 }
 
 void ProcessLauncherTest::noZombies() {
+    // One launcher for the run, as the program has, and one gone before its child ended.
+    ProcessLauncher launcher;
     for (int k = 0; k < 3; ++k) {
         QFile::remove(out_);
-        ProcessLauncher().ShellLaunch(ZORELIK_ARGV_RECORDER, QString::number(k), QString());
+        launcher.ShellLaunch(ZORELIK_ARGV_RECORDER, QString::number(k), QString());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out_), 10000);
     }
-    QTest::qWait(200);  // time for the children to have exited
+    QFile::remove(out_);
+    ProcessLauncher().ShellLaunch(ZORELIK_ARGV_RECORDER, "last", QString());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out_), 10000);
+    QTest::qWait(200);  // time for the children to have exited and been reaped
     QCOMPARE(Zombies(), 0);
 }
 

@@ -2,11 +2,22 @@
 
 #include "platform/linux/ShellWords.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+extern char** environ;
 
 namespace zorelik {
 
@@ -15,27 +26,6 @@ namespace {
 void Complain(const QString& what) {
     std::fprintf(stderr, "zorelik: %s\n", what.toLocal8Bit().constData());
     std::fflush(stderr);
-}
-
-void StartDetached(const QString& program, const QStringList& args, const QString& workingDir,
-                   const QString& shownName) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(args);
-    if (!workingDir.isEmpty()) process.setWorkingDirectory(workingDir);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (!process.startDetached()) {
-        Complain(QStringLiteral("cannot start \"%1\": %2").arg(shownName, process.errorString()));
-    }
-}
-
-void OpenWithDesktop(const QString& target, const QString& workingDir) {
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (opener.isEmpty()) {
-        Complain(QStringLiteral("cannot open \"%1\": xdg-open is not installed").arg(target));
-        return;
-    }
-    StartDetached(opener, {target}, workingDir, target);
 }
 
 // "scheme:..." with a scheme of two or more characters (so "C:..." is no URL).
@@ -53,6 +43,91 @@ bool LooksLikeUrl(const QString& file) {
 
 }  // namespace
 
+namespace {
+
+// Without an event loop to watch for its end, a thread waits for the child.
+void ReapInThread(pid_t pid) {
+    std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+}
+
+}  // namespace
+
+ProcessLauncher::~ProcessLauncher() {
+    for (auto& [pid, notifier] : running_) {
+        const int fd = int(notifier->socket());
+        notifier.reset();
+        ::close(fd);
+        ReapInThread(pid);
+    }
+}
+
+void ProcessLauncher::spawn(const QString& program, const QStringList& args,
+                            const QString& workingDir, const QString& shownName) {
+    const QByteArray path = QFile::encodeName(program);
+    std::vector<QByteArray> encoded{path};
+    for (const QString& a : args) encoded.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& e : encoded) argv.push_back(e.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    const QByteArray dir = QFile::encodeName(workingDir);
+    if (!workingDir.isEmpty()) posix_spawn_file_actions_addchdir_np(&actions, dir.constData());
+    // Default signal handling and an empty mask, whatever this program set for itself; a
+    // session of its own, so that the child does not end with our terminal.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t all, none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setflags(&attr,
+                             POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
+
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        Complain(QStringLiteral("cannot start \"%1\": %2")
+                     .arg(shownName, QString::fromLocal8Bit(std::strerror(error))));
+        return;
+    }
+    reapWhenDone(pid);
+}
+
+void ProcessLauncher::reapWhenDone(pid_t pid) {
+    const int fd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) {  // a kernel without pidfds
+        ReapInThread(pid);
+        return;
+    }
+    auto notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(notifier.get(), &QSocketNotifier::activated, [this, pid, fd] {
+        waitpid(pid, nullptr, WNOHANG);
+        const auto it = running_.find(pid);
+        if (it == running_.end()) return;
+        // The notifier is the sender of this call: it goes once the call is over.
+        it->second->setEnabled(false);
+        it->second.release()->deleteLater();
+        running_.erase(it);
+        ::close(fd);
+    });
+    running_[pid] = std::move(notifier);
+}
+
+void ProcessLauncher::openWithDesktop(const QString& target, const QString& workingDir) {
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        Complain(QStringLiteral("cannot open \"%1\": xdg-open is not installed").arg(target));
+        return;
+    }
+    spawn(opener, {target}, workingDir, target);
+}
+
 void ProcessLauncher::ShellLaunch(const QString& file, const QString& parameters,
                                   const QString& workingDir) {
     if (file.isEmpty()) return;
@@ -62,7 +137,7 @@ void ProcessLauncher::ShellLaunch(const QString& file, const QString& parameters
     if (!file.contains(u'/')) {
         const QString onPath = QStandardPaths::findExecutable(file);
         if (!onPath.isEmpty()) {
-            StartDetached(onPath, args, workingDir, file);
+            spawn(onPath, args, workingDir, file);
             return;
         }
     }
@@ -72,13 +147,13 @@ void ProcessLauncher::ShellLaunch(const QString& file, const QString& parameters
         info = QFileInfo(QDir(workingDir).absoluteFilePath(file));
     if (info.exists()) {
         if (info.isFile() && info.isExecutable()) {
-            StartDetached(info.absoluteFilePath(), args, workingDir, file);
+            spawn(info.absoluteFilePath(), args, workingDir, file);
         } else {
             // An absolute path, so that a name beginning with "-" is never taken as an option.
-            OpenWithDesktop(info.absoluteFilePath(), workingDir);
+            openWithDesktop(info.absoluteFilePath(), workingDir);
         }
     } else if (LooksLikeUrl(file)) {
-        OpenWithDesktop(file, workingDir);
+        openWithDesktop(file, workingDir);
     } else {
         Complain(QStringLiteral("cannot start \"%1\": no such program or file").arg(file));
     }

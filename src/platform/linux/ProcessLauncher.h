@@ -2,15 +2,35 @@
 
 #include "platform/ShellLauncher.h"
 
+#include <sys/types.h>
+#include <QSocketNotifier>
+#include <map>
+#include <memory>
+
 namespace zorelik {
 
-// Starts programs directly, never through a shell, detached so that no child is left behind
-// as a zombie. A file that is not an executable program (a document, a folder, a URL) is
-// opened with the desktop's default application through xdg-open. Failures go to stderr.
+// Starts programs directly with posix_spawn, never through a shell, each in a session of its
+// own; a finished child is reaped as soon as it ends, so none is left a zombie. A file that
+// is not an executable program (a document, a folder, a URL) is opened with the desktop's
+// default application through xdg-open. Failures go to stderr.
 class ProcessLauncher : public ShellLauncher {
   public:
+    ProcessLauncher() = default;
+    ProcessLauncher(const ProcessLauncher&) = delete;
+    ProcessLauncher& operator=(const ProcessLauncher&) = delete;
+    ~ProcessLauncher() override;
+
     void ShellLaunch(const QString& file, const QString& parameters,
                      const QString& workingDir) override;
+
+  private:
+    void spawn(const QString& program, const QStringList& args, const QString& workingDir,
+               const QString& shownName);
+    void openWithDesktop(const QString& target, const QString& workingDir);
+    void reapWhenDone(pid_t pid);
+
+    // Children still running, each watched through a pidfd.
+    std::map<pid_t, std::unique_ptr<QSocketNotifier>> running_;
 };
 
 }  // namespace zorelik
