@@ -96,7 +96,11 @@ ProfileFile ProfileFile::load(const QString& path, bool* ok) {
     QFile f(path);
     const bool opened = QFileInfo(path).isFile() && f.open(QIODevice::ReadOnly);
     if (ok) *ok = opened;
-    return opened ? ProfileFile(f.readAll()) : ProfileFile();
+    if (!opened) return {};
+    const QByteArray bytes = f.readAll();
+    ProfileFile file(bytes);
+    file.loaded_ = bytes;
+    return file;
 }
 
 int ProfileFile::findSection(QStringView section) const {

@@ -28,6 +28,8 @@ class ProfileFile {
 
     // windows-1251, CRLF after every line.
     QByteArray bytes() const;
+    // Whether bytes() are exactly what load() read: saving would change nothing on disk.
+    bool unchanged() const { return bytes() == loaded_; }
     // Atomic and durable: a temporary file in the same folder, fsync, rename over the old one.
     bool save(const QString& path) const;
 
@@ -36,6 +38,7 @@ class ProfileFile {
     int findKey(int sectionLine, QStringView key) const;  // index of its line, or -1
 
     QStringList lines_;
+    QByteArray loaded_;
 };
 
 // One key at a time, as the other platform's private-profile service does it.

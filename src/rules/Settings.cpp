@@ -132,7 +132,10 @@ void Settings::SaveSettings() {
     for (int i = 1; i <= store_.RuleCount; ++i)
         file.write(Scheduler, ruleKey(i), store_.Rules[i - 1]);
 
-    // One atomic replacement: a failed save leaves the old file whole.
+    // A save that would write the same bytes leaves the file alone: showing a rule rewrites
+    // it unchanged, and a firing must not wait for the disk. Otherwise one atomic replacement,
+    // so that a failed save leaves the old file whole.
+    if (read && file.unchanged()) return;
     if (!file.save(ini)) throw cannotWrite();
 }
 

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace zorelik;
 using test::FakeSettingsHost;
@@ -75,6 +76,7 @@ class SettingsTest : public QObject {
     void oddRuleTexts();
     void longRuleSavedWholeReadAs1023();
     void failedSaveRaisesAndKeepsMemory();
+    void saveOfSameBytesLeavesFileAlone();
     void readOnlyFolderFallsBackToConfigHome();
     void systemProgramFoldersUseConfigHome_data();
     void systemProgramFoldersUseConfigHome();
@@ -249,6 +251,25 @@ void SettingsTest::failedSaveRaisesAndKeepsMemory() {
     QVERIFY(QDir().rmdir(p.ini()));
     p.settings.SaveSettings();
     QCOMPARE(p.value("Scheduler", "Right1"), NewRuleText(1));
+}
+
+void SettingsTest::saveOfSameBytesLeavesFileAlone() {
+    Program p;
+    p.writeIni("[Main]\nRingOnEvent=1\n");  // LF lines: the first save rewrites them
+    p.start();
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p.ini()).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    p.settings.SaveSettings();
+    const auto first = inode();
+    QCOMPARE(p.iniBytes(), fixture("fresh.INI"));
+    p.settings.SaveSettings();
+    QCOMPARE(inode(), first);  // every save replaces the file, so the same inode means no write
+    p.host.ring = false;
+    p.settings.SaveSettings();
+    QVERIFY(inode() != first);
+    QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("0"));
 }
 
 void SettingsTest::readOnlyFolderFallsBackToConfigHome() {
