@@ -39,7 +39,7 @@ for t in "${targets[@]}"; do
         status=1
         mkdir -p "$findings/$t"
         cp "$dir"/crash-* "$dir"/leak-* "$dir"/timeout-* "$dir"/oom-* "$findings/$t/" 2>/dev/null || true
-        grep -h -A3 'property failed\|ERROR:' "$dir"/fuzz-*.log | head -20 >&2
+        grep -h -A3 'property failed\|ERROR:' "$dir"/fuzz-*.log | head -20 >&2 || true
         echo "  $t: FINDING, inputs kept in $findings/$t" >&2
     fi
 done
