@@ -2,14 +2,23 @@
 
 namespace zorelik {
 
-QString ExtractField(const QString& text, int& position, QStringView delimiters) {
+QStringView ExtractFieldView(QStringView text, int& position, QStringView delimiters) {
     const int length = int(text.size());
     if (position > length) return {};  // past the end: empty, position stays
     const int start = position < 1 ? 0 : position - 1;
     int i = start;
-    while (i < length && !delimiters.contains(text[i])) ++i;
+    const auto isDelimiter = [&](QChar c) {
+        for (QChar d : delimiters)
+            if (c == d) return true;
+        return false;
+    };
+    while (i < length && !isDelimiter(text[i])) ++i;
     position = i < length ? i + 2 : length + 1;
     return text.mid(start, i - start);
+}
+
+QString ExtractField(const QString& text, int& position, QStringView delimiters) {
+    return ExtractFieldView(text, position, delimiters).toString();
 }
 
 QString NewRuleText(int n) {

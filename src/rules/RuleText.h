@@ -11,6 +11,8 @@ inline constexpr int MaxRules = 21;
 // of `delimiters`, and moves `position` past that delimiter (or to length + 1 at the end).
 // Never fails: past the end every field is empty.
 QString ExtractField(const QString& text, int& position, QStringView delimiters);
+// The same without a copy, for readers that run on every tick; the view lives as long as text.
+QStringView ExtractFieldView(QStringView text, int& position, QStringView delimiters);
 
 // "Правило <n>,F,0000-2359,0:1111111,0,0,1:"
 QString NewRuleText(int n);

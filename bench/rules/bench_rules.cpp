@@ -1,0 +1,101 @@
+// The settings file's costs: a full save of 21 long rules (durable on disk), the load of that
+// file, and splitting one rule text field by field.
+//   build/bench/rules/bench_rules [--benchmark_repetitions=5]
+// BENCH_DIR chooses the folder for the file (default: a fresh one under /tmp).
+#include "rules/Profile.h"
+#include "rules/RuleText.h"
+#include "rules/Settings.h"
+
+#include <benchmark/benchmark.h>
+#include <QDir>
+#include <QTemporaryDir>
+
+using namespace zorelik;
+
+namespace {
+
+struct Host : SettingsHost {
+    bool ringOnEvent() const override { return true; }
+    void setRingOnEvent(bool) override {}
+    bool screenSaverOff() const override { return false; }
+    void setScreenSaverOff(bool) override {}
+    bool tvWindowExists() const override { return true; }
+    QString tvPath() const override { return QStringLiteral("/usr/bin/tv"); }
+    QString tvTitle() const override { return QStringLiteral("TV"); }
+    void addRuleRow(const QString&, bool) override {}
+    void selectRuleRow(int) override {}
+    void showRule(int) override {}
+    void startTick() override {}
+};
+
+QString ruleOf200(int i) {
+    QString r =
+        QStringLiteral(
+            "Правило %1,T,0700-0715,0:1111100,1:/home/u/sounds/ring.wav,1:3;5,1:/usr/bin/prog ")
+            .arg(i);
+    return r + QString(200 - r.size(), u'ж');
+}
+
+struct Fixture {
+    QTemporaryDir dir{qEnvironmentVariable("BENCH_DIR", QDir::tempPath()) +
+                      QStringLiteral("/bench-XXXXXX")};
+    RuleStore store;
+    Host host;
+    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik"))};
+    Fixture() {
+        for (int i = 0; i < MaxRules; ++i) {
+            store.AppendRule();
+            store.Rules[i] = ruleOf200(i + 1);
+        }
+        settings.AppRunning = true;
+        settings.SaveSettings();
+    }
+};
+
+void SaveSettings21Rules(benchmark::State& state) {
+    Fixture f;
+    for (auto _ : state) f.settings.SaveSettings();
+}
+BENCHMARK(SaveSettings21Rules)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LoadSettings21Rules(benchmark::State& state) {
+    Fixture f;
+    for (auto _ : state) {
+        RuleStore store;
+        Settings s(store, f.host, f.dir.filePath(QStringLiteral("zorelik")));
+        s.LoadSettings();
+        benchmark::DoNotOptimize(store.RuleCount);
+    }
+}
+BENCHMARK(LoadSettings21Rules)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void SplitWholeRule(benchmark::State& state) {
+    const QString text = QStringLiteral(
+        "Утренний сигнал,T,0700-0715,0:1111111,1:/home/u/sounds/ring.wav,1:3;5,1:/usr/bin/news "
+        "--min");
+    for (auto _ : state) {
+        int p = 1;
+        for (QStringView d :
+             {u",", u",", u"-", u",", u":", u",", u",:", u",", u",:", u";", u",", u":"})
+            benchmark::DoNotOptimize(ExtractField(text, p, d));
+        benchmark::DoNotOptimize(text.mid(p - 1));
+    }
+}
+BENCHMARK(SplitWholeRule)->Unit(benchmark::kNanosecond);
+
+void SplitWholeRuleViews(benchmark::State& state) {
+    const QString text = QStringLiteral(
+        "Утренний сигнал,T,0700-0715,0:1111111,1:/home/u/sounds/ring.wav,1:3;5,1:/usr/bin/news "
+        "--min");
+    for (auto _ : state) {
+        int p = 1;
+        for (QStringView d :
+             {u",", u",", u"-", u",", u":", u",", u",:", u",", u",:", u";", u",", u":"})
+            benchmark::DoNotOptimize(ExtractFieldView(text, p, d));
+    }
+}
+BENCHMARK(SplitWholeRuleViews)->Unit(benchmark::kNanosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
