@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <optional>
+
+namespace zorelik {
+
+// The player of signal files: at most one file is open at a time, and the output stream's own
+// volume (never the system's master volume).
+class SoundDevice {
+  public:
+    virtual ~SoundDevice() = default;
+
+    // Closes the file that was open (cutting its sound and ending every wait on it), then opens
+    // the named file as given. False when it cannot be played at all: an empty name, a missing,
+    // unreadable or non-audio file, no sound server or output device.
+    virtual bool open(const QString& fileName) = 0;
+    // Starts the open file and returns at once. False only when no file is open; when the
+    // output refuses to start, it is true and simply nothing plays.
+    virtual bool play() = 0;
+    virtual bool playing() const = 0;
+    // Stops the sound at once; the file stays open.
+    virtual void stop() = 0;
+    // Returns when nothing plays: the sound has ended, was stopped, or was cut by another open.
+    // Runs a nested event loop meanwhile, so the program stays responsive.
+    virtual void waitWhilePlaying() = 0;
+
+    // Both channels in one value: left in the low 16 bits, right in the high 16 bits,
+    // 0xFFFF each at full. Nothing when the volume cannot be read.
+    virtual std::optional<quint32> volume() const = 0;
+    virtual void setVolume(quint32 volume) = 0;
+};
+
+}  // namespace zorelik

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/AppShell.h"
+#include "platform/SignalPort.h"
+#include "platform/SoundDevice.h"
+#include "platform/ToneDevice.h"
+
+#include <QString>
+#include <QtGlobal>
+
+namespace zorelik {
+
+// The alarm signal: a file played at the signal volume, or the four-tone melody when the file
+// cannot be opened; Esc silences it, the editor's "Тест" button tries a file.
+class Signal : public SignalPort {
+  public:
+    // Both channels at 0xFF00 of 0xFFFF while a signal plays.
+    static constexpr quint32 SignalVolume = 0xFF00FF00u;
+    static constexpr int MaxToneMs = 10000;
+
+    Signal(SoundDevice& player, ToneDevice& tones, AppShell& shell);
+
+    // Returns when the sound has ended or been stopped, or after the melody. Events are handled
+    // meanwhile, so a nested call may cut this call's sound; each call restores the volume it
+    // read, so the outermost one restores the volume from before any signal.
+    void PlaySignal(const QString& fileName) override;
+    void AlarmMelody();
+    void Sound(quint16 frequency, quint16 duration);
+    // The main window's key preview: takes Esc only (stops the signal, minimises the
+    // application) and returns whether it took the key.
+    bool FormKeyDown(int key);
+    void WaveTestClick(const QString& text);
+
+    // The one player shared by every signal of the program.
+    SoundDevice& MediaPlayer1;
+
+  private:
+    bool startPlaying(const QString& fileName);
+
+    ToneDevice& tones_;
+    AppShell& shell_;
+};
+
+}  // namespace zorelik
