@@ -11,8 +11,8 @@ total=${1:-10000000}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target zorelik_fuzz >/dev/null
 
-targets=(fuzz_profile fuzz_conversions fuzz_rulereaders)
-for t in fuzz_checkrules fuzz_showrule; do [ -x "build-fuzz/fuzz/$t" ] && targets+=("$t"); done
+targets=()
+for f in build-fuzz/fuzz/fuzz_*; do [ -f "$f" ] && [ -x "$f" ] && targets+=("$(basename "$f")"); done
 jobs=$(nproc)
 per_job=$(( (total + jobs - 1) / jobs ))
 scratch=$(mktemp -d /tmp/zorelik-fuzzbench.XXXXXX)

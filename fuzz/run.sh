@@ -6,9 +6,8 @@
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$1 seconds=$2; shift 2
-targets=(fuzz_profile fuzz_conversions fuzz_rulereaders)
-for t in fuzz_checkrules fuzz_showrule; do [ -x "$build/fuzz/$t" ] && targets+=("$t"); done
-
+targets=()
+for f in "$build"/fuzz/fuzz_*; do [ -f "$f" ] && [ -x "$f" ] && targets+=("$(basename "$f")"); done
 scratch=$(mktemp -d /tmp/zorelik-fuzz.XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 # As many at once as there are cores: each target is one process.
