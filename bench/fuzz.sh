@@ -2,7 +2,7 @@
 # Runs every fuzz target for 10^7 executions in all (split over the machine's cores as libFuzzer
 # jobs sharing one corpus) and prints, per target: executions, wall time, executions per second,
 # coverage reached and the corpus size. Any finding fails the run and its input is kept.
-#   bench/fuzz.sh [EXECUTIONS]        (builds the fuzz preset first)
+#   bench/fuzz.sh [EXECUTIONS]        (builds the fuzz preset first; default 10^7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -11,8 +11,11 @@ total=${1:-10000000}
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz --target zorelik_fuzz >/dev/null
 
-targets=()
-for f in build-fuzz/fuzz/fuzz_*; do [ -f "$f" ] && [ -x "$f" ] && targets+=("$(basename "$f")"); done
+# ZORELIK_FUZZ_TARGETS="fuzz_a fuzz_b" runs just those.
+read -r -a targets <<<"${ZORELIK_FUZZ_TARGETS:-}"
+if [ ${#targets[@]} -eq 0 ]; then
+    for f in build-fuzz/fuzz/fuzz_*; do [ -f "$f" ] && [ -x "$f" ] && targets+=("$(basename "$f")"); done
+fi
 jobs=$(nproc)
 per_job=$(( (total + jobs - 1) / jobs ))
 scratch=$(mktemp -d /tmp/zorelik-fuzzbench.XXXXXX)
