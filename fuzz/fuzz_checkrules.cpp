@@ -2,21 +2,8 @@
 // evaluation's own, a failing text is not reported on every tick, the tick's guard is
 // always cleared, and only enabled rules change their state.
 
-#include "FakeClock.h"
-#include "FakeTimer.h"
 #include "FuzzSupport.h"
-#include "platform/AppShell.h"
-#include "platform/ScreenSaverKeepAlive.h"
-#include "platform/ShellLauncher.h"
-#include "platform/SignalPort.h"
-#include "platform/TopLevelWindows.h"
-#include "rules/AppError.h"
-#include "rules/RuleStore.h"
-#include "rules/RuleText.h"
-#include "rules/Settings.h"
-#include "rules/SettingsHost.h"
-#include "scheduler/Scheduler.h"
-#include "scheduler/SchedulerHost.h"
+#include "SchedulerRig.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <QSet>
@@ -25,50 +12,6 @@ using namespace zorelik;
 using zorelik::fuzz::Check;
 
 namespace {
-
-struct Shell : AppShell {
-    bool trayActive() const override { return true; }
-    bool trayAnimated() const override { return animated; }
-    void setTrayAnimated(bool on) override { animated = on; }
-    void restoreApplication() override {}
-    void minimizeApplication() override {}
-    void bringToFront() override {}
-    void processPendingEvents() override {}
-    bool animated = false;
-};
-struct Quiet : SignalPort, ShellLauncher, TopLevelWindows, ScreenSaverKeepAlive {
-    void PlaySignal(const QString&) override {}
-    void ShellLaunch(const QString&, const QString&, const QString&) override {}
-    std::vector<WindowId> enumerate() override { return {7}; }
-    QString title(WindowId) override { return QStringLiteral("XYZ"); }
-    bool exists(WindowId w) override { return w == 7; }
-    WindowId foreground() override { return 0; }
-    void setForeground(WindowId) override {}
-    void close(WindowId) override {}
-    void keepAlive(bool) override {}
-};
-struct Host : SchedulerHost {
-    int selectedRow() const override { return 0; }
-    void selectAndShowRule(int) override { ++firings; }
-    void setGroupCaption(const QString&) override {}
-    bool screenSaverOff() const override { return false; }
-    QString tvPath() const override { return {}; }  // no hand-over file is written
-    QString tvTitle() const override { return QStringLiteral("XYZ"); }
-    int firings = 0;
-};
-struct NoWidgets : SettingsHost {
-    bool ringOnEvent() const override { return false; }
-    void setRingOnEvent(bool) override {}
-    bool screenSaverOff() const override { return false; }
-    void setScreenSaverOff(bool) override {}
-    bool tvWindowExists() const override { return false; }
-    QString tvPath() const override { return {}; }
-    QString tvTitle() const override { return {}; }
-    void addRuleRow(const QString&, bool) override {}
-    void selectRuleRow(int) override {}
-    void showRule(int) override {}
-    void startTick() override {}
-};
 
 bool OwnMessage(const QString& m) {
     return (m.startsWith(u'\'') &&
@@ -91,20 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string rest = in.ConsumeRemainingBytesAsString();
     const QStringList texts = fuzz::FromFileBytes(QByteArray::fromStdString(rest)).split(u'\n');
 
-    RuleStore store;
-    NoWidgets widgets;
-    Settings settings(store, widgets, QStringLiteral("/nonexistent/zorelik"));
-    Host host;
-    Shell shell;
-    Quiet quiet;
-    test::FakeClock clock;
-    test::FakeTimer timer2;
-    Scheduler scheduler(store, settings, host,
-                        SchedulerPorts{clock, timer2, shell, quiet, quiet, quiet, quiet});
-    settings.SchedulerReady = true;
-
-    store.RuleCount = int(qMin<qsizetype>(texts.size(), MaxRules));
-    for (int i = 0; i < store.RuleCount; ++i) store.Rules[i] = texts[i];
+    test::SchedulerRig rig;  // no TV program: no hand-over file is written
+    rig.store.RuleCount = int(qMin<qsizetype>(texts.size(), MaxRules));
+    for (int i = 0; i < rig.store.RuleCount; ++i) rig.store.Rules[i] = texts[i];
+    RuleStore& store = rig.store;
+    Scheduler& scheduler = rig.scheduler;
 
     auto tick = [&] {
         const auto before = store.RuleActive;
@@ -126,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return failed;
     };
     for (const QDateTime& t : times) {
-        clock.set(t);
+        rig.clock.set(t);
         tick();
     }
     // A failing text is reported once (a failing firing once per rising edge): with the texts

@@ -6,8 +6,8 @@
 //
 //   zorelik_soak [HOURS]   (default 24)
 
-#include "FakeClock.h"
-#include "FakeTimer.h"
+#include "fakes/FakeClock.h"
+#include "fakes/FakeTimer.h"
 #include "platform/AppShell.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"

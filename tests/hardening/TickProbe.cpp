@@ -5,6 +5,7 @@
 //   closed <time> its falling edge (the TV window is closed)
 // The clock test runs it under libfaketime and moves the wall clock under it.
 
+#include "SchedulerRig.h"
 #include "platform/AppShell.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"
@@ -69,20 +70,6 @@ struct Host : SchedulerHost {
     QString tvPath() const override { return {}; }  // no TV program: nothing is started
     QString tvTitle() const override { return QStringLiteral("TV"); }
 };
-struct NoWidgets : SettingsHost {
-    bool ringOnEvent() const override { return false; }
-    void setRingOnEvent(bool) override {}
-    bool screenSaverOff() const override { return false; }
-    void setScreenSaverOff(bool) override {}
-    bool tvWindowExists() const override { return false; }
-    QString tvPath() const override { return {}; }
-    QString tvTitle() const override { return {}; }
-    void addRuleRow(const QString&, bool) override {}
-    void selectRuleRow(int) override {}
-    void showRule(int) override {}
-    void startTick() override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,7 +79,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     RuleStore store;
-    NoWidgets widgets;
+    test::QuietSettingsHost widgets;
     Settings settings(store, widgets, QStringLiteral("/nonexistent/zorelik"));
     Host host;
     Shell shell;

@@ -3,7 +3,7 @@
 // them, with nothing expanded), and never passes through a shell: a real child records the
 // arguments it received, and no shell syntax has any effect.
 
-#include "SchedulerRig.h"
+#include "PortRig.h"
 #include "platform/linux/ProcessLauncher.h"
 
 #include <QDir>
@@ -17,23 +17,6 @@ using namespace zorelik::test;
 namespace {
 
 const QString Recorder = QStringLiteral(ZORELIK_BUILD_DIR "/tests/hardening/zorelik_argv_recorder");
-
-// The scheduler on fakes but for the launcher, which is real.
-struct Rig {
-    RuleStore store;
-    QuietSettingsHost settingsHost;
-    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik")};
-    FakeSchedulerHost host;
-    FakeClock clock{QDateTime(QDate(2024, 1, 1), QTime(8, 0))};
-    FakeTimer timer2;
-    FakeAppShell shell;
-    FakeSignal signal;
-    ProcessLauncher launcher;
-    FakeWindows windows;
-    FakeKeepAlive keepAlive;
-    Scheduler scheduler{store, settings, host,
-                        SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive}};
-};
 
 QStringList Recorded(const QString& file) {
     QFile f(file);
@@ -127,13 +110,11 @@ void LaunchSafetyTest::argumentsArriveExactly() {
     QFile::remove(out);
     qputenv("ZORELIK_ARGV_FILE", QFile::encodeName(out));
 
-    Rig rig;
-    rig.settings.SchedulerReady = true;
+    PortRig<ProcessLauncher> rig;
     const QString exe = program.isEmpty() ? Recorder : dir_.filePath(program);
-    rig.store.Rules[rig.store.AppendRule()] =
-        QStringLiteral("Запуск,T,0000-2359,0:1111111,0,0,1:") + exe +
-        (parameters.isNull() ? QString() : u' ' + parameters);
-    rig.scheduler.Timer1Timer();
+    rig.addRule(QStringLiteral("Запуск,T,0000-2359,0:1111111,0,0,1:") + exe +
+                (parameters.isNull() ? QString() : u' ' + parameters));
+    QCOMPARE(rig.tickAt(rig.clock.now()), QString());
     QCOMPARE(rig.host.shown.size(), 1);
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);

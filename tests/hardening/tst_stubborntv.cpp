@@ -3,7 +3,7 @@
 // next falling edge to the same window; once the TV program is gone, a stop sends nothing and
 // reports nothing. Real X windows, a real TV stand-in.
 
-#include "SchedulerRig.h"
+#include "PortRig.h"
 #include "platform/linux/XcbTopLevelWindows.h"
 
 #include <QProcess>
@@ -19,33 +19,6 @@ class StubbornTVTest : public QObject {
 };
 
 namespace {
-
-// The scheduler on fakes but for the desktop's windows, which are real.
-struct Rig {
-    RuleStore store;
-    QuietSettingsHost settingsHost;
-    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik")};
-    FakeSchedulerHost host;
-    FakeClock clock{QDateTime(QDate(2024, 1, 1), QTime(8, 0))};
-    FakeTimer timer2;
-    FakeAppShell shell;
-    FakeSignal signal;
-    FakeLauncher launcher;
-    XcbTopLevelWindows windows;
-    FakeKeepAlive keepAlive;
-    Scheduler scheduler{store, settings, host,
-                        SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive}};
-
-    QString tickAt(const QDateTime& t) {
-        clock.set(t);
-        try {
-            scheduler.Timer1Timer();
-        } catch (const AppError& e) {
-            return e.message();
-        }
-        return {};
-    }
-};
 
 // Waits for the stand-in's next line.
 QString nextLine(QProcess& p, int timeoutMs = 5000) {
@@ -63,10 +36,9 @@ void StubbornTVTest::closeRefusedIsSentAgainLater() {
     const QString shown = nextLine(tv);
     QVERIFY2(shown.startsWith(u"shown "), qPrintable(shown));
 
-    Rig rig;
+    PortRig<FakeLauncher, XcbTopLevelWindows> rig;
     rig.host.title = QStringLiteral("stubborn tv");  // Latin case does not matter
-    rig.settings.SchedulerReady = true;
-    rig.store.Rules[rig.store.AppendRule()] = QStringLiteral("Кино,T,0900-1000,0:1111111,0,0,0:3");
+    rig.addRule(QStringLiteral("Кино,T,0900-1000,0:1111111,0,0,0:3"));
     // Let the window reach the X server's list of clients before the first stop looks.
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
