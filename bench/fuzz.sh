@@ -27,7 +27,7 @@ status=0
 for t in "${targets[@]}"; do
     dir="$scratch/$t"
     mkdir -p "$dir/corpus"
-    cp fuzz/corpus/"$t"/* "$dir/corpus/"
+    cp fuzz/corpus/"$t"/* "$dir/corpus/" 2>/dev/null || true
     start=$(date +%s.%N)
     ok=1
     (cd "$dir" && "$root/build-fuzz/fuzz/$t" -jobs="$jobs" -workers="$jobs" -runs="$per_job" \
