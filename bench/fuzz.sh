@@ -19,6 +19,8 @@ fi
 jobs=$(nproc)
 per_job=$(( (total + jobs - 1) / jobs ))
 scratch=$(mktemp -d /tmp/zorelik-fuzzbench.XXXXXX)
+# Caches of system libraries (fontconfig under the editor's widgets) are no leaks of ours.
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 trap 'rm -rf "$scratch"' EXIT
 findings=${ZORELIK_FUZZ_FINDINGS:-/tmp/zorelik-fuzz-findings}
 
