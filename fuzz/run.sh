@@ -10,7 +10,7 @@ targets=()
 for f in "$build"/fuzz/fuzz_*; do [ -f "$f" ] && [ -x "$f" ] && targets+=("$(basename "$f")"); done
 scratch=$(mktemp -d /tmp/zorelik-fuzz.XXXXXX)
 # Caches of system libraries (fontconfig under the editor's widgets) are no leaks of ours.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$here/../tests/lsan.supp:print_suppressions=0"
 trap 'rm -rf "$scratch"' EXIT
 # As many at once as there are cores: each target is one process.
 parallel=$(nproc)
