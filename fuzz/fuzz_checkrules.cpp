@@ -63,11 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         rig.clock.set(t);
         tick();
     }
-    // A failing text is reported once (a failing firing once per rising edge): with the texts
-    // and the time unchanged, the ticks fall quiet.
+    // A text that does not evaluate is reported once, a firing that fails once per rule (its
+    // rising edge is taken): with the texts and the time unchanged, the ticks fall quiet.
     const int distinct =
         int(QSet<QString>(store.Rules.begin(), store.Rules.begin() + store.RuleCount).size());
-    for (int k = 0; k < distinct; ++k) tick();
+    for (int k = 0; k < distinct + store.RuleCount; ++k) tick();
     Check(!tick(), "a failing rule is not reported on every tick");
     return 0;
 }
