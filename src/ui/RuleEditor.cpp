@@ -1,29 +1,423 @@
 #include "ui/RuleEditor.h"
 
-// Stand-in until the editor's controls are built: it keeps the window's frame buildable.
+#include "platform/SignalPort.h"
+#include "rules/Conversions.h"
+#include "rules/RuleText.h"
+#include "ui/ErrorReport.h"
+#include "ui/TVConfigForm.h"
+#include "ui_RuleEditor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStyle>
+#include <QStyleOptionButton>
+
 namespace zorelik {
 
+namespace {
+
+// Counts nesting of a state flag for the length of a scope, also when an error leaves it.
+struct Nest {
+    explicit Nest(int& n) : n_(n) { ++n_; }
+    ~Nest() { --n_; }
+    int& n_;
+};
+
+const QString kGapPrefix = QStringLiteral("Ежедневно в период с");
+constexpr int kGapBlanks = 34;
+
+}  // namespace
+
+// A rule text read whole, so that a text that does not convert sets no field.
+struct RuleEditor::ShownRule {
+    QString name, timeFrom, timeTo;
+    int period = 0;
+    QString days, dateFrom, dateTo;
+    bool signalOn = false;
+    QString waveFile;
+    bool repeat = false;
+    int timesAmount = 0, minutesBetween = 0;
+    int action = 0;
+    int channel = 0;
+    QString commandLine;
+};
+
 RuleEditor::RuleEditor(RuleStore& store, Settings& settings, QWidget* parent)
-    : QWidget(parent), store_(store), settings_(settings) {
+    : QWidget(parent), store_(store), settings_(settings), ui_(new Ui::RuleEditor) {
+    ui_->setupUi(this);
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
     setFixedSize(FixedWidth, FixedHeight);
+    // Compact rows: every field of the rule has to fit the window's working area.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) ||
+            qobject_cast<DateEdit*>(w))
+            w->setFixedHeight(21);
+
+    ui_->RadioGroup1->setItems({ui_->RadioGroup1Item0, ui_->RadioGroup1Item1});
+    ui_->RadioGroup2->setItems({ui_->RadioGroup2Item0, ui_->RadioGroup2Item1});
+    ui_->TimesAmount->setRange(1, 1000);
+    ui_->TimesAmount->setValue(1);
+    ui_->MinutesBetween->setRange(1, 1000);
+    ui_->MinutesBetween->setValue(10);
+    ui_->SpinEdit1->setRange(0, 59);
+    ui_->SpinEdit1->setAllowFraction(true);
+    ui_->SpinEdit1->setValue(1);
+    // A "," would end the field early and shift every later field of the rule text.
+    ui_->EventName->setRefusedCharacters(QStringLiteral(","));
+    ui_->WaveFile->setRefusedCharacters(QStringLiteral(","));
+    // Browsing for the signal's file sits inside the field, so no control of the row moves.
+    QAction* browse = ui_->WaveFile->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                                               QLineEdit::TrailingPosition);
+    browse->setObjectName(QStringLiteral("WaveBrowse"));
+    browse->setToolTip(QStringLiteral("Выбрать звуковой файл..."));
+    connect(browse, &QAction::triggered, this, [this] {
+        const QString dir = QFileInfo(ui_->WaveFile->text()).absolutePath();
+        const QString file =
+            QFileDialog::getOpenFileName(this, QStringLiteral("Звуковой файл"), dir,
+                                         QStringLiteral("Звуки WAV (*.wav *.WAV);;Все файлы (*)"));
+        if (!file.isEmpty()) Guarded([&] { chooseWaveFile(file); });
+    });
+    ui_->DateEdit1->raise();
+    ui_->RadioGroup1Item1->installEventFilter(this);
+    applyPeriodEnabling();
+    connectFields();
 }
+
 RuleEditor::~RuleEditor() = default;
-void RuleEditor::setSignal(SignalPort*) {}
-void RuleEditor::setTvWindow(TForm2*) {}
-void RuleEditor::setDates(const QDate&) {}
-bool RuleEditor::ringOnEvent() const {
-    return true;
+
+void RuleEditor::connectFields() {
+    auto change = [this] { Guarded([this] { EventNameChange(); }); };
+    connect(ui_->EventName, &QLineEdit::textChanged, this, change);
+    connect(ui_->MaskEdit1, &MaskedField::changed, this, change);
+    connect(ui_->MaskEdit2, &MaskedField::changed, this, change);
+    connect(ui_->RadioGroup1, &RadioGroup::changed, this,
+            [this] { Guarded([this] { RadioGroup1Click(); }); });
+    for (QCheckBox* box : dayBoxes()) connect(box, &QCheckBox::toggled, this, change);
+    connect(ui_->CheckBox8, &QCheckBox::toggled, this, change);
+    connect(ui_->RepeatSignal, &QCheckBox::toggled, this, change);
+    connect(ui_->DateEdit1, &DateEdit::changed, this, change);
+    connect(ui_->DateEdit2, &DateEdit::changed, this, change);
+    connect(ui_->WaveFile, &QLineEdit::textChanged, this, change);
+    connect(ui_->TimesAmount, &SpinField::changed, this, change);
+    connect(ui_->MinutesBetween, &SpinField::changed, this, change);
+    connect(ui_->RadioGroup2, &RadioGroup::changed, this, change);
+    connect(ui_->SpinEdit1, &SpinField::changed, this, change);
+    connect(ui_->Edit1, &QLineEdit::textChanged, this, change);
+
+    const auto clicked = [this](QPushButton* button, void (RuleEditor::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    };
+    clicked(ui_->WaveTest, &RuleEditor::WaveTestClick);
+    clicked(ui_->BitBtn1, &RuleEditor::BitBtn1Click);
+    clicked(ui_->BitBtn2, &RuleEditor::BitBtn2Click);
+    clicked(ui_->BitBtn3, &RuleEditor::BitBtn3Click);
+    clicked(ui_->BitBtn5, &RuleEditor::BitBtn5Click);
+    connect(ui_->OffButton, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            if (onOffButton) onOffButton();
+        });
+    });
+    connect(ui_->CheckListBox1, &QListWidget::currentRowChanged, this, [this] {
+        if (!programSet_) Guarded([this] { CheckListBox1Click(); });
+    });
+    connect(ui_->CheckListBox1, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        if (programSet_) return;
+        const int row = ui_->CheckListBox1->row(item);
+        if (row != selectedRow()) {
+            // A click on the box of another row selects that row first, and the rule is shown
+            // and stored with its check mark as it was before the click.
+            const bool now = ruleRowChecked(row);
+            setRowChecked(row, !now);
+            ui_->CheckListBox1->setCurrentRow(row);
+            setRowChecked(row, now);
+        }
+        Guarded([this, row] { CheckListBox1ClickCheck(row); });
+    });
 }
-void RuleEditor::setRingOnEvent(bool) {}
-void RuleEditor::addRuleRow(const QString&, bool) {}
-void RuleEditor::selectRuleRow(int) {}
-void RuleEditor::ShowRule(int) {}
+
+void RuleEditor::setSignal(SignalPort* signal) {
+    signal_ = signal;
+}
+void RuleEditor::setTvWindow(TForm2* tv) {
+    tv_ = tv;
+}
+
+void RuleEditor::setDates(const QDate& day) {
+    ui_->DateEdit1->setDate(day);
+    ui_->DateEdit2->setDate(day);
+}
+
+bool RuleEditor::ringOnEvent() const {
+    return ui_->CheckBox8->isChecked();
+}
+void RuleEditor::setRingOnEvent(bool on) {
+    ui_->CheckBox8->setChecked(on);
+}
+
+void RuleEditor::addRuleRow(const QString& text, bool checked) {
+    const Nest program(programSet_);
+    auto* row = new QListWidgetItem(text);
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    row->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    ui_->CheckListBox1->addItem(row);
+    updateAddButton();
+}
+
+void RuleEditor::selectRuleRow(int row) {
+    const Nest program(programSet_);
+    ui_->CheckListBox1->setCurrentRow(row);
+}
+
+int RuleEditor::selectedRow() const {
+    return ui_->CheckListBox1->currentRow();
+}
+int RuleEditor::ruleRowCount() const {
+    return ui_->CheckListBox1->count();
+}
+QString RuleEditor::ruleRowText(int row) const {
+    return ui_->CheckListBox1->item(row)->text();
+}
+bool RuleEditor::ruleRowChecked(int row) const {
+    return ui_->CheckListBox1->item(row)->checkState() == Qt::Checked;
+}
+
+void RuleEditor::setRowText(int row, const QString& text) {
+    const Nest program(programSet_);
+    if (auto* item = ui_->CheckListBox1->item(row); item && item->text() != text)
+        item->setText(text);
+}
+
+void RuleEditor::setRowChecked(int row, bool checked) {
+    const Nest program(programSet_);
+    if (auto* item = ui_->CheckListBox1->item(row))
+        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void RuleEditor::setGroupCaption(const QString& caption) {
+    ui_->GroupBox1->setTitle(caption);
+}
+
+void RuleEditor::updateAddButton() {
+    ui_->BitBtn1->setEnabled(!store_.full());
+}
+
+void RuleEditor::EventNameChange() {
+    BitBtn3Click();
+}
+
 void RuleEditor::BitBtn3Click() {
+    // While ShowRule fills the fields only its last step stores and saves: the stores in
+    // between would be overwritten by that one anyway.
+    if (showing_) return;
+    const int row = selectedRow();
+    if (row >= 0 && row == shownIndex_ && row < store_.RuleCount) StoreRule(row);
     settings_.SaveSettings();
 }
-int RuleEditor::selectedRow() const {
-    return -1;
+
+void RuleEditor::RadioGroup1Click() {
+    applyPeriodEnabling();
+    BitBtn3Click();
 }
-void RuleEditor::setGroupCaption(const QString&) {}
+
+std::array<QCheckBox*, 7> RuleEditor::dayBoxes() const {
+    return {ui_->CheckBox1, ui_->CheckBox2, ui_->CheckBox3, ui_->CheckBox4,
+            ui_->CheckBox5, ui_->CheckBox6, ui_->CheckBox7};
+}
+
+void RuleEditor::applyPeriodEnabling() {
+    const bool weekly = ui_->RadioGroup1->itemIndex() == 0;
+    for (QCheckBox* day : dayBoxes()) day->setEnabled(weekly);
+    ui_->DateEdit1->setEnabled(!weekly);
+    ui_->DateEdit2->setEnabled(!weekly);
+}
+
+void RuleEditor::StoreRule(int index) {
+    const QString name = ui_->EventName->text();
+    const bool enabled = index < ruleRowCount() && ruleRowChecked(index);
+    setRowText(selectedRow(), name);
+
+    QString text = name + u',' + (enabled ? u'T' : u'F') + u',' + ui_->MaskEdit1->fieldText() +
+                   u'-' + ui_->MaskEdit2->fieldText() + u',';
+    const int period = ui_->RadioGroup1->itemIndex();
+    text += QString::number(period) + u':';
+    if (period == 0) {
+        for (QCheckBox* day : dayBoxes()) text += day->isChecked() ? u'1' : u'0';
+    } else {
+        text += ui_->DateEdit1->fieldText() + u'-' + ui_->DateEdit2->fieldText();
+    }
+    text += u',';
+    text += ui_->CheckBox8->isChecked() ? QStringLiteral("1:") + ui_->WaveFile->text()
+                                        : QStringLiteral("0");
+    text += u',';
+    text += ui_->RepeatSignal->isChecked() ? QStringLiteral("1:%1;%2")
+                                                 .arg(ui_->TimesAmount->value())
+                                                 .arg(ui_->MinutesBetween->value())
+                                           : QStringLiteral("0");
+    const int action = ui_->RadioGroup2->itemIndex();
+    text += u',' + QString::number(action) + u':';
+    text += action == 0 ? QString::number(ui_->SpinEdit1->value()) : ui_->Edit1->text();
+    store_.Rules[index] = text;
+}
+
+RuleEditor::ShownRule RuleEditor::readRule(const QString& text) const {
+    // The radio groups' item for a number: beyond the last is the last, negative is none.
+    auto item = [](int n) { return n > 1 ? 1 : n; };
+    ShownRule r;
+    int pos = 1;
+    r.name = ExtractField(text, pos, u",");
+    ExtractField(text, pos, u",");
+    r.timeFrom = ExtractField(text, pos, u"-");
+    r.timeTo = ExtractField(text, pos, u",");
+    r.period = item(StrToInt(ExtractField(text, pos, u":")));
+    if (r.period == 0) {
+        r.days = ExtractField(text, pos, u",");
+    } else {
+        r.dateFrom = ExtractField(text, pos, u"-");
+        r.dateTo = ExtractField(text, pos, u",");
+    }
+    r.signalOn = ExtractField(text, pos, u",:") == u"1";
+    if (r.signalOn) r.waveFile = ExtractField(text, pos, u",");
+    r.repeat = ExtractField(text, pos, u",:") == u"1";
+    if (r.repeat) {
+        r.timesAmount = StrToInt(ExtractField(text, pos, u";"));
+        r.minutesBetween = StrToInt(ExtractField(text, pos, u","));
+    }
+    r.action = item(StrToInt(ExtractField(text, pos, u",:")));
+    const QString rest = text.mid(pos - 1);
+    if (r.action == 0)
+        r.channel = StrToInt(rest);
+    else
+        r.commandLine = rest;
+    return r;
+}
+
+void RuleEditor::ShowRule(int index) {
+    if (index < 0 || index >= store_.RuleCount) return;
+    // Read the whole text first: one that does not convert leaves every field and the rule
+    // as they are. (The stores below would otherwise change the rule while it is read.)
+    const ShownRule r = readRule(store_.Rules[index]);
+    shownIndex_ = -1;
+    {
+        const Nest showing(showing_);
+        if (ui_->EventName->text() != r.name) ui_->EventName->setText(r.name);
+        ui_->MaskEdit1->setFieldText(r.timeFrom);
+        ui_->MaskEdit2->setFieldText(r.timeTo);
+        ui_->RadioGroup1->setItemIndex(r.period);
+        if (ui_->RadioGroup1->itemIndex() == 0) {
+            const auto days = dayBoxes();
+            for (int k = 0; k < 7; ++k) days[k]->setChecked(r.days.size() > k && r.days[k] == u'1');
+        } else {
+            ui_->DateEdit1->setFieldText(r.dateFrom);
+            ui_->DateEdit2->setFieldText(r.dateTo);
+        }
+        ui_->CheckBox8->setChecked(r.signalOn);
+        const QString wave = r.signalOn ? r.waveFile : QString();
+        if (ui_->WaveFile->text() != wave) ui_->WaveFile->setText(wave);
+        ui_->RepeatSignal->setChecked(r.repeat);
+        if (r.repeat) {
+            ui_->TimesAmount->setValue(r.timesAmount);
+            ui_->MinutesBetween->setValue(r.minutesBetween);
+        }
+        ui_->RadioGroup2->setItemIndex(r.action);
+        if (ui_->RadioGroup2->itemIndex() == 0)
+            ui_->SpinEdit1->setValue(r.channel);
+        else if (ui_->Edit1->text() != r.commandLine)
+            ui_->Edit1->setText(r.commandLine);
+    }
+    shownIndex_ = index;
+    EventNameChange();
+}
+
+void RuleEditor::CheckListBox1Click() {
+    const int row = selectedRow();
+    if (row >= 0) ShowRule(row);
+    setGroupCaption(QStringLiteral(" Текущее правило (состояние: определяется...)"));
+}
+
+void RuleEditor::CheckListBox1ClickCheck(int row) {
+    if (row < 0 || row >= store_.RuleCount) return;
+    SetRuleEnabled(store_.Rules[row], ruleRowChecked(row));
+}
+
+void RuleEditor::BitBtn1Click() {
+    if (store_.full()) return;
+    const int k = store_.AppendRule();
+    if (k < 0) return;
+    addRuleRow(QStringLiteral("Правило %1").arg(k + 1), false);
+    selectRuleRow(k);
+    ShowRule(k);
+    setRowChecked(k, false);
+}
+
+void RuleEditor::BitBtn2Click() {
+    const int s = selectedRow();
+    if (s < 0 || s >= store_.RuleCount) return;
+    store_.DeleteRule(s);
+    {
+        const Nest program(programSet_);
+        delete ui_->CheckListBox1->takeItem(s);
+        const int next = s < ruleRowCount() ? s : ruleRowCount() - 1;
+        ui_->CheckListBox1->setCurrentRow(next);
+    }
+    shownIndex_ = -1;
+    updateAddButton();
+    if (onRuleDeleted) onRuleDeleted(s);
+    // The fields still hold the deleted rule: show the rule now selected before any change
+    // could store them into it.
+    if (selectedRow() >= 0) ShowRule(selectedRow());
+}
+
+void RuleEditor::BitBtn5Click() {
+    if (!tv_) return;
+    tv_->show();
+    tv_->raise();
+    tv_->activateWindow();
+}
+
+bool RuleEditor::chooseWaveFile(const QString& path) {
+    // The same limits as typing: the rule text must read the name back unchanged.
+    if (ui_->WaveFile->refusedCount(path) > 0) {
+        QApplication::beep();
+        return false;
+    }
+    ui_->WaveFile->setText(path);
+    return true;
+}
+
+void RuleEditor::WaveTestClick() {
+    if (signal_) signal_->PlaySignal(ui_->WaveFile->text());
+}
+
+bool RuleEditor::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ui_->RadioGroup1Item1 &&
+        (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show ||
+         e->type() == QEvent::FontChange))
+        placeDateFields();
+    return QWidget::eventFilter(watched, e);
+}
+
+void RuleEditor::placeDateFields() {
+    // DateEdit1 sits in the blanks of item 1's caption, between "с" and "по".
+    QRadioButton* radio = ui_->RadioGroup1Item1;
+    QStyleOptionButton opt;
+    opt.initFrom(radio);
+    opt.text = radio->text();
+    const QRect contents =
+        radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, radio);
+    const QFontMetrics fm(radio->font());
+    const int gapFrom = contents.x() + fm.horizontalAdvance(kGapPrefix + u' ');
+    const int gapTo = contents.x() + fm.horizontalAdvance(kGapPrefix + QString(kGapBlanks, u' '));
+    const int width = qMin(ui_->DateEdit2->width(), gapTo - gapFrom);
+    const int height = ui_->DateEdit2->height();
+    const QPoint at = radio->mapTo(ui_->RadioGroup1, QPoint(gapFrom + (gapTo - gapFrom - width) / 2,
+                                                            (radio->height() - height) / 2));
+    ui_->DateEdit1->setGeometry(at.x(), at.y(), width, height);
+}
 
 }  // namespace zorelik

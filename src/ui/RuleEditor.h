@@ -5,7 +5,15 @@
 
 #include <QDate>
 #include <QWidget>
+#include <array>
 #include <functional>
+#include <memory>
+
+class QCheckBox;
+
+namespace Ui {
+class RuleEditor;
+}
 
 namespace zorelik {
 
@@ -15,6 +23,10 @@ class TForm2;
 // The rule area of the main window: the rule list with its buttons, GroupBox1 with the fields
 // of the selected rule, "Настройка" and "Отключить звонок". It fills the top of the main
 // window's client area, FixedSize pixels.
+//
+// Every change of a field stores the selected rule from all fields and saves the settings
+// (EventNameChange -> BitBtn3Click -> StoreRule + SaveSettings); the fields are only ever
+// stored into the rule they were loaded from.
 class RuleEditor : public QWidget {
     Q_OBJECT
   public:
@@ -44,9 +56,45 @@ class RuleEditor : public QWidget {
     int selectedRow() const;
     void setGroupCaption(const QString& caption);
 
+    // The handlers, as the controls call them (each throws AppError; the controls' own
+    // connections report it).
+    void EventNameChange();
+    void RadioGroup1Click();
+    void StoreRule(int index);
+    void CheckListBox1Click();
+    void CheckListBox1ClickCheck(int row);
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn5Click();
+    void WaveTestClick();
+    // A file picked with the browse button beside the name: refused (a beep, false) when the
+    // rule text could not hold it.
+    bool chooseWaveFile(const QString& path);
+
+    int ruleRowCount() const;
+    QString ruleRowText(int row) const;
+    bool ruleRowChecked(int row) const;
+
   private:
+    struct ShownRule;
+    ShownRule readRule(const QString& text) const;  // throws AppError, sets nothing
+    void connectFields();
+    void placeDateFields();
+    void applyPeriodEnabling();
+    std::array<QCheckBox*, 7> dayBoxes() const;  // Monday to Sunday
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void updateAddButton();
+    void setRowText(int row, const QString& text);
+    void setRowChecked(int row, bool checked);
+
     RuleStore& store_;
     Settings& settings_;
+    std::unique_ptr<Ui::RuleEditor> ui_;
+    SignalPort* signal_ = nullptr;
+    TForm2* tv_ = nullptr;
+    int programSet_ = 0;   // > 0 while the program changes the list: no click handling
+    int showing_ = 0;      // > 0 inside ShowRule: its last step stores and saves once
+    int shownIndex_ = -1;  // the rule the fields were loaded from
 };
 
 }  // namespace zorelik

@@ -3,14 +3,23 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
+
+namespace Ui {
+class TForm2;
+}
 
 namespace zorelik {
 
 // The TV settings window: the TV program's launch line (Edit1) and window title (Edit2).
 // Created hidden at start-up; every change of either field clicks the main window's Save.
+// Not modal; closing only hides it, so the next showing has the same texts.
 class TForm2 : public QWidget {
     Q_OBJECT
   public:
+    static constexpr int FixedWidth = 358;
+    static constexpr int FixedHeight = 164;
+
     TForm2(const QString& tvPath, const QString& tvTitle, std::function<void()> clickSave,
            QWidget* parent = nullptr);
     ~TForm2() override;
@@ -18,8 +27,11 @@ class TForm2 : public QWidget {
     QString tvPath() const;   // Edit1
     QString tvTitle() const;  // Edit2
 
+    void Edit2Change();  // throws AppError
+    void BitBtn4Click();
+
   private:
-    QString path_, title_;
+    std::unique_ptr<Ui::TForm2> ui_;
     std::function<void()> clickSave_;
 };
 

@@ -1,0 +1,43 @@
+#pragma once
+
+// The scheduler with the real clock, tick timer, repetition timer and launcher; the windows,
+// the signal and the screen-saver keep-alive are stand-ins.
+#include "fakes/FakeAppShell.h"
+#include "fakes/FakeKeepAlive.h"
+#include "fakes/FakeSchedulerHost.h"
+#include "fakes/FakeSignal.h"
+#include "fakes/FakeWindows.h"
+#include "fakes/QuietSettingsHost.h"
+#include "platform/linux/AlignedSecondTimer.h"
+#include "platform/linux/IntervalTimer.h"
+#include "platform/linux/ProcessLauncher.h"
+#include "platform/linux/SystemClock.h"
+#include "rules/RuleStore.h"
+#include "rules/Settings.h"
+#include "scheduler/Scheduler.h"
+
+namespace zorelik::test {
+
+struct RealTimeRig {
+    RuleStore store;
+    QuietSettingsHost settingsHost;
+    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik")};
+    FakeSchedulerHost host;
+    SystemClock clock;
+    AlignedSecondTimer timer1;
+    IntervalTimer timer2;
+    FakeAppShell shell;
+    FakeSignal signal;
+    ProcessLauncher launcher;
+    FakeWindows windows;
+    FakeKeepAlive keepAlive;
+    Scheduler scheduler{store, settings, host,
+                        SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive}};
+
+    RealTimeRig() {
+        store.RuleCount = MaxRules;
+        settings.SchedulerReady = true;
+    }
+};
+
+}  // namespace zorelik::test

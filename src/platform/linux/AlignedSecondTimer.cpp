@@ -1,0 +1,85 @@
+#include "platform/linux/AlignedSecondTimer.h"
+
+#include <sys/timerfd.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+
+namespace zorelik {
+
+namespace {
+
+timespec FromNs(std::int64_t ns) {
+    return timespec{time_t(ns / 1000000000), long(ns % 1000000000)};
+}
+
+}  // namespace
+
+AlignedSecondTimer::AlignedSecondTimer()
+    : fd_(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
+    if (fd_ < 0) {
+        std::perror("zorelik: timerfd_create");
+        return;
+    }
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    notifier_->setEnabled(false);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { expired(); });
+}
+
+AlignedSecondTimer::~AlignedSecondTimer() {
+    notifier_.reset();
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void AlignedSecondTimer::setEnabled(bool on) {
+    if (on == enabled_) return;
+    enabled_ = on;
+    if (on) {
+        arm();
+    } else {
+        disarm();
+    }
+}
+
+void AlignedSecondTimer::setInterval(int ms) {
+    if (ms == interval_) return;
+    interval_ = ms;
+    if (enabled_) arm();
+}
+
+void AlignedSecondTimer::arm() {
+    if (fd_ < 0) return;
+    if (interval_ <= 0) {
+        disarm();
+        return;
+    }
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const std::int64_t step = std::int64_t(interval_) * 1000000;
+    const std::int64_t nowNs = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    itimerspec spec{};
+    spec.it_interval = FromNs(step);
+    spec.it_value = FromNs((nowNs / step + 1) * step);
+    timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
+    notifier_->setEnabled(true);
+}
+
+void AlignedSecondTimer::disarm() {
+    if (fd_ < 0) return;
+    const itimerspec off{};
+    timerfd_settime(fd_, 0, &off, nullptr);
+    notifier_->setEnabled(false);
+}
+
+void AlignedSecondTimer::expired() {
+    std::uint64_t expirations = 0;
+    if (::read(fd_, &expirations, sizeof expirations) < 0) {
+        if (errno != ECANCELED) return;  // nothing due after all
+        arm();                           // the clock was set: take up the step from the new time
+    }
+    if (onTimeout) onTimeout();  // once, however many periods have passed
+}
+
+}  // namespace zorelik

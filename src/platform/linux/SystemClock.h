@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+namespace zorelik {
+
+// The local date and time of the desktop session.
+class SystemClock : public Clock {
+  public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+}  // namespace zorelik

@@ -1,0 +1,361 @@
+#include "scheduler/Scheduler.h"
+
+#include "platform/AppShell.h"
+#include "platform/Clock.h"
+#include "platform/ScreenSaverKeepAlive.h"
+#include "platform/ShellLauncher.h"
+#include "platform/SignalPort.h"
+#include "platform/Timer.h"
+#include "rules/AppError.h"
+#include "rules/Conversions.h"
+#include "rules/Profile.h"
+#include "rules/RuleStore.h"
+#include "rules/RuleText.h"
+#include "rules/Settings.h"
+#include "scheduler/SchedulerHost.h"
+
+#include <algorithm>
+
+namespace zorelik {
+
+namespace {
+
+constexpr int MinRepeatMinutes = 1;
+constexpr int MaxRepeatMinutes = 1000;
+
+bool IsDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
+int TwoDigits(QStringView t, qsizetype at) {
+    return (t[at].unicode() - u'0') * 10 + (t[at + 1].unicode() - u'0');
+}
+
+// Every tick converts every enabled rule's fields afresh. The form the editor writes is taken
+// directly; any other text goes through the program's own conversion, with its message.
+
+// "0830" gives 08:30; a field of fewer than four characters never converts.
+QTime FieldToTime(QStringView field) {
+    if (field.size() >= 4 && IsDigit(field[0]) && IsDigit(field[1]) && IsDigit(field[2]) &&
+        IsDigit(field[3])) {
+        const QTime t(TwoDigits(field, 0), TwoDigits(field, 2), 0);
+        if (t.isValid()) return t;
+    }
+    const QString text = field.left(2).toString() + QLatin1Char(':') + field.mid(2, 2).toString();
+    if (field.size() < 4) {
+        throw AppError(QStringLiteral("'%1' is not a valid time").arg(text));
+    }
+    return StrToTime(text);
+}
+
+// "dd.mm.yyyy"; an empty text gives the null date, before every other.
+QDate FieldToDate(QStringView field) {
+    if (field.size() == 10 && IsDigit(field[0]) && IsDigit(field[1]) && IsDigit(field[3]) &&
+        IsDigit(field[4]) && IsDigit(field[6]) && IsDigit(field[7]) && IsDigit(field[8]) &&
+        IsDigit(field[9])) {
+        const QDate d(TwoDigits(field, 6) * 100 + TwoDigits(field, 8), TwoDigits(field, 3),
+                      TwoDigits(field, 0));
+        if (d.isValid() && d.year() >= 1) return d;
+    }
+    return StrToDate(field.toString());
+}
+
+int FieldToInt(QStringView field) {
+    if (field.size() == 1 && IsDigit(field[0])) return field[0].unicode() - u'0';
+    return StrToInt(field.toString());
+}
+
+// Moves pos past the name, the enabled mark, the time pair, the period and its data.
+void SkipToSignal(const QString& text, int& pos) {
+    ExtractField(text, pos, u",");
+    ExtractField(text, pos, u",");
+    ExtractField(text, pos, u",");
+    ExtractField(text, pos, u":");
+    ExtractField(text, pos, u",");
+}
+
+}  // namespace
+
+class Scheduler::TrackedIndex {
+  public:
+    TrackedIndex(Scheduler& s, int i) : value(i), s_(s) { s_.tracked_.push_back(&value); }
+    ~TrackedIndex() { std::erase(s_.tracked_, &value); }
+    TrackedIndex(const TrackedIndex&) = delete;
+    TrackedIndex& operator=(const TrackedIndex&) = delete;
+
+    int value;
+
+  private:
+    Scheduler& s_;
+};
+
+Scheduler::Scheduler(RuleStore& store, Settings& settings, SchedulerHost& host,
+                     const SchedulerPorts& ports)
+    : store_(store), settings_(settings), host_(host), ports_(ports) {}
+
+void Scheduler::Timer1Timer() {
+    if (TickBusy) return;
+    TickBusy = true;
+    // Whatever ends the tick, an error included, the next tick must run.
+    struct ClearBusy {
+        bool& busy;
+        ~ClearBusy() { busy = false; }
+    } clearBusy{TickBusy};
+
+    ports_.keepAlive.keepAlive(host_.screenSaverOff());
+    if (settings_.SchedulerReady) {
+        ports_.shell.setTrayAnimated(false);
+        if (CheckRules() && !ports_.shell.trayAnimated()) ports_.shell.setTrayAnimated(true);
+    }
+
+    const int row = host_.selectedRow();
+    QString suffix = QStringLiteral("неопределено)");
+    if (row >= 0 && row < MaxRules) {
+        suffix = store_.RuleActive[row] ? QStringLiteral("активно)") : QStringLiteral("пассивно)");
+    }
+    host_.setGroupCaption(QStringLiteral(" Текущее правило (состояние: ") + suffix);
+}
+
+bool Scheduler::CheckRules() {
+    const int count = store_.RuleCount;
+    if (count <= 0) return false;
+    if (!failedTexts_.isEmpty()) {
+        // Forget texts that no rule holds any more, so the set stays as small as the store.
+        const auto begin = store_.Rules.begin();
+        const auto end = begin + std::min(store_.RuleCount, MaxRules);
+        failedTexts_.removeIf([&](const QString& t) { return std::find(begin, end, t) == end; });
+    }
+
+    // One reading of the clock serves the pass, so that a rule's time and date agree at
+    // midnight; it is read again after a firing, which may have waited in its signal.
+    QDateTime now = ports_.clock.now();
+    bool fired = false;
+    for (int i = 0; i < count; ++i) {
+        // A rule deleted while an earlier one fired leaves its place empty at the end.
+        if (i >= store_.RuleCount) break;
+        const QString text = store_.Rules[i];
+        int pos = 1;
+        ExtractFieldView(text, pos, u",");
+        if (ExtractFieldView(text, pos, u",") != u"T") continue;
+        if (failedTexts_.contains(text)) continue;
+
+        bool holds = false;
+        try {
+            holds = EvaluateRule(text, pos, now);
+        } catch (const AppError&) {
+            failedTexts_.insert(text);
+            throw;
+        }
+
+        if (holds && !store_.RuleActive[i]) {
+            // The firing waits in its signal, where the rule may be deleted or moved.
+            TrackedIndex rule(*this, i);
+            try {
+                FireRule(i);
+            } catch (const AppError&) {
+                // The rising edge has been taken: a firing that failed is reported once, not
+                // retried (with its signal) on every tick.
+                if (rule.value >= 0) store_.RuleActive[rule.value] = true;
+                throw;
+            }
+            fired = true;
+            if (rule.value >= 0) store_.RuleActive[rule.value] = true;
+            now = ports_.clock.now();
+        } else if (!holds && store_.RuleActive[i]) {
+            StopRule(i);
+            store_.RuleActive[i] = false;
+        }
+    }
+    return fired;
+}
+
+bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now) {
+    const QTime t = now.time();
+    const QTime timeOfDay(t.hour(), t.minute(), t.second());  // whole seconds
+    const QDate today = now.date();
+
+    const QStringView timeFrom = ExtractFieldView(text, pos, u"-");
+    const QStringView timeTo = ExtractFieldView(text, pos, u",");
+    bool holds = true;
+    if (timeOfDay < FieldToTime(timeFrom)) {
+        holds = false;
+    } else if (timeOfDay > FieldToTime(timeTo)) {
+        holds = false;
+    }
+
+    const int period = FieldToInt(ExtractFieldView(text, pos, u":"));
+    if (period == 0) {
+        const QStringView days = ExtractFieldView(text, pos, u",");
+        const int p = today.dayOfWeek() - 1;  // Monday first
+        // A mask too short for today counts today as off.
+        if (p >= days.size() || days[p] == u'0') holds = false;
+    } else if (period == 1) {
+        const QStringView dateFrom = ExtractFieldView(text, pos, u"-");
+        const QStringView dateTo = ExtractFieldView(text, pos, u",");
+        if (today < FieldToDate(dateFrom)) {
+            holds = false;
+        } else if (today > FieldToDate(dateTo)) {
+            holds = false;
+        }
+    }
+    return holds;
+}
+
+void Scheduler::FireRule(int i) {
+    if (i < 0 || i >= store_.RuleCount) return;
+    TrackedIndex rule(*this, i);
+
+    WasInTray = ports_.shell.trayActive();
+    ports_.shell.restoreApplication();
+    ports_.shell.bringToFront();
+    host_.selectAndShowRule(i);
+
+    // A copy taken before the signal: the rule may be edited while it sounds, and the firing
+    // keeps to the text it began with.
+    const QString text = store_.Rules[i];
+    int pos = 1;
+    SkipToSignal(text, pos);
+
+    const int offPresses = offPresses_;
+    std::optional<QString> waveFile;
+    if (ExtractField(text, pos, u",:") == u"1") {
+        waveFile = ExtractField(text, pos, u",");
+        ports_.signal.PlaySignal(*waveFile);
+    }
+    if (ExtractField(text, pos, u",:") == u"1") {
+        const int times = StrToInt(ExtractField(text, pos, u";"));
+        const int minutes =
+            std::clamp(StrToInt(ExtractField(text, pos, u",")), MinRepeatMinutes, MaxRepeatMinutes);
+        // A rule deleted during its signal arms nothing: its index names another rule now.
+        // The off button pressed while it sounded means this ringing is not to come back.
+        if (rule.value >= 0 && offPresses == offPresses_) {
+            RepetitionStep(rule.value, times, minutes, waveFile);
+        }
+    }
+    RunAction(text, pos);
+
+    if (WasInTray) ports_.shell.minimizeApplication();
+}
+
+void Scheduler::RunAction(const QString& text, int& pos) {
+    if (ExtractField(text, pos, u":") == u"0") {
+        const QString tvPath = host_.tvPath();
+        const QString channel = ExtractField(text, pos, u"");
+        if (tvPath.isEmpty()) return;  // no program: no hand-over file either
+        const QString handOver = HandOverFileName(tvPath);
+        if (!WriteProfileString(u"MainTVCtl", u"InitCh", channel, handOver)) {
+            throw AppError(QStringLiteral("Невозможно записать на %1").arg(handOver));
+        }
+        ports_.launcher.ShellLaunch(tvPath, QString(), FolderOf(tvPath));
+        return;
+    }
+    const QString program = ExtractField(text, pos, u" ");
+    if (program.isEmpty()) return;
+    ports_.launcher.ShellLaunch(program, ExtractField(text, pos, u""), QString());
+}
+
+void Scheduler::StopRule(int i) {
+    if (i < 0 || i >= store_.RuleCount) return;
+    const QString text = store_.Rules[i];
+    int pos = 1;
+    SkipToSignal(text, pos);
+    if (ExtractField(text, pos, u",:") == u"1") ExtractField(text, pos, u",");
+    if (ExtractField(text, pos, u",:") == u"1") {
+        ExtractField(text, pos, u";");
+        ExtractField(text, pos, u",");
+    }
+    if (ExtractField(text, pos, u":") != u"0") return;  // other programs are never stopped
+
+    const QString tvTitle = host_.tvTitle();
+    // The window found last time may have closed, and its id may now name another window.
+    if (TVWindow != 0 && !(ports_.windows.exists(TVWindow) &&
+                           TitleMatches(ports_.windows.title(TVWindow), tvTitle))) {
+        TVWindow = 0;
+    }
+    if (TVWindow == 0) FindTVWindow(tvTitle);
+    if (TVWindow != 0) ports_.windows.close(TVWindow);
+}
+
+void Scheduler::FindTVWindow(const QString& tvTitle) {
+    const WindowId foreground = ports_.windows.foreground();
+    for (const WindowId w : ports_.windows.enumerate()) {
+        if (TitleMatches(ports_.windows.title(w), tvTitle)) TVWindow = w;  // the last one wins
+    }
+    if (foreground != 0) ports_.windows.setForeground(foreground);
+}
+
+void Scheduler::RepetitionStep(int i, int times, int minutes,
+                               const std::optional<QString>& waveFile) {
+    if (i == RepeatingRule) {
+        const int extra = times - Tag;
+        if (!waveFile) return;  // no signal: the repetition sounds nothing
+        for (int k = 0; k < extra; ++k) ports_.signal.PlaySignal(*waveFile);
+        return;
+    }
+    if (times > 1) {
+        RepeatingRule = i;
+        Tag = times - 1;
+        ports_.timer2.setInterval(minutes * 60000);
+        ports_.timer2.setEnabled(true);
+    }
+}
+
+void Scheduler::Timer2Timer() {
+    // The rule may be gone (its slot beyond the store) by the time the period ends.
+    if (RepeatingRule < 0 || RepeatingRule >= store_.RuleCount) {
+        EndRepetition();
+        return;
+    }
+    FireRule(RepeatingRule);
+    --Tag;
+    if (Tag <= 0) EndRepetition();
+}
+
+void Scheduler::OffButtonClick() {
+    ++offPresses_;
+    EndRepetition();
+}
+
+void Scheduler::EndRepetition() {
+    ports_.timer2.setEnabled(false);
+    Tag = 0;
+    RepeatingRule = -1;
+}
+
+void Scheduler::RuleDeleted(int s) {
+    if (RepeatingRule == s) {
+        EndRepetition();
+    } else if (RepeatingRule > s) {
+        --RepeatingRule;
+    }
+    for (int* index : tracked_) {
+        if (*index == s) {
+            *index = -1;
+        } else if (*index > s) {
+            --*index;
+        }
+    }
+}
+
+QString Scheduler::HandOverFileName(const QString& tvPath) {
+    const qsizetype dot = tvPath.lastIndexOf(u'.');
+    const qsizetype slash = tvPath.lastIndexOf(u'/');
+    if (dot >= 0 && dot > slash) return tvPath.left(dot) + QStringLiteral(".MSG");
+    return tvPath + QStringLiteral(".MSG");
+}
+
+QString Scheduler::FolderOf(const QString& path) {
+    return path.left(path.lastIndexOf(u'/') + 1);
+}
+
+bool Scheduler::TitleMatches(const QString& title, const QString& tvTitle) {
+    if (tvTitle.isEmpty() || title.size() != tvTitle.size()) return false;
+    const auto upper = [](QChar c) {
+        return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 'a' + 'A') : c;
+    };
+    for (qsizetype k = 0; k < title.size(); ++k) {
+        if (upper(title[k]) != upper(tvTitle[k])) return false;
+    }
+    return true;
+}
+
+}  // namespace zorelik

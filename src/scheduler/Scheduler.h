@@ -1,0 +1,94 @@
+#pragma once
+
+#include "platform/TopLevelWindows.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace zorelik {
+
+class AppShell;
+class Clock;
+struct RuleStore;
+class ScreenSaverKeepAlive;
+class SchedulerHost;
+class Settings;
+class ShellLauncher;
+class SignalPort;
+class Timer;
+
+// The platform parts the scheduler drives. Timer1 is not among them: the main window owns it
+// and routes its timeout to Timer1Timer; Timer2 belongs to the repetition.
+struct SchedulerPorts {
+    Clock& clock;
+    Timer& timer2;
+    AppShell& shell;
+    SignalPort& signal;
+    ShellLauncher& launcher;
+    TopLevelWindows& windows;
+    ScreenSaverKeepAlive& keepAlive;
+};
+
+// The one-second tick, the evaluation of the rules, firing and stopping, and the repetition of
+// a fired rule's signal. Every handler throws AppError; the caller (the event loop's entry)
+// reports it. Nothing here blocks except PlaySignal, which keeps the event loop running, so
+// every handler can run nested inside another.
+class Scheduler {
+  public:
+    Scheduler(RuleStore& store, Settings& settings, SchedulerHost& host,
+              const SchedulerPorts& ports);
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    void Timer1Timer();
+    bool CheckRules();  // true when a rule fired in this pass
+    void FireRule(int i);
+    void StopRule(int i);
+    // Inside FireRule, after the first play: arms the repetition or sounds its extra plays.
+    // waveFile is empty when the rule has no signal.
+    void RepetitionStep(int i, int times, int minutes, const std::optional<QString>& waveFile);
+    void Timer2Timer();
+    void OffButtonClick();
+    // The editor calls this after DeleteRule(s): the repetition, and every pass or firing that
+    // is waiting in a signal, keep to their own rule.
+    void RuleDeleted(int s);
+
+    // The TV hand-over file beside the program: its extension replaced by (or given) ".MSG".
+    static QString HandOverFileName(const QString& tvPath);
+    // The folder of a program path, up to and including its last "/"; empty when it has none.
+    static QString FolderOf(const QString& path);
+    // The title comparison: only Latin a-z are upper-cased; an empty title never matches.
+    static bool TitleMatches(const QString& title, const QString& tvTitle);
+
+    bool TickBusy = false;
+    bool WasInTray = false;
+    WindowId TVWindow = 0;
+    int RepeatingRule = -1;
+    int Tag = 0;  // of Timer2: repetitions still to come
+
+  private:
+    // An index held across a PlaySignal; RuleDeleted moves it along with its rule, or sets it
+    // to -1 when that rule is deleted.
+    class TrackedIndex;
+
+    // Whether the condition of the text read from pos (after the enabled mark) holds at now.
+    bool EvaluateRule(const QString& text, int& pos, const QDateTime& now);
+    void EndRepetition();
+    void RunAction(const QString& text, int& pos);
+    void FindTVWindow(const QString& tvTitle);
+
+    RuleStore& store_;
+    Settings& settings_;
+    SchedulerHost& host_;
+    SchedulerPorts ports_;
+    std::vector<int*> tracked_;
+    int offPresses_ = 0;
+    // Rule texts whose evaluation failed; skipped until the text changes so that one bad text
+    // is reported once and the other rules go on being evaluated.
+    QSet<QString> failedTexts_;
+};
+
+}  // namespace zorelik

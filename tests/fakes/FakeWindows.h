@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/TopLevelWindows.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+namespace zorelik::test {
+
+// A desktop of titled windows in enumeration order; records closes and focus changes.
+class FakeWindows : public TopLevelWindows {
+  public:
+    WindowId add(const QString& title) {
+        const WindowId w = next++;
+        order.push_back(w);
+        titles[w] = title;
+        return w;
+    }
+    void remove(WindowId w) {
+        order.removeAll(w);
+        titles.remove(w);
+    }
+
+    std::vector<WindowId> enumerate() override {
+        ++enumerations;
+        return {order.begin(), order.end()};
+    }
+    QString title(WindowId w) override { return titles.value(w); }
+    bool exists(WindowId w) override { return titles.contains(w); }
+    WindowId foreground() override { return active; }
+    void setForeground(WindowId w) override {
+        active = w;
+        foregroundSets << w;
+    }
+    void close(WindowId w) override { closed << w; }
+
+    QList<WindowId> order;
+    QMap<WindowId, QString> titles;
+    WindowId active = 0;
+    WindowId next = 0x400001;
+    int enumerations = 0;
+    QList<WindowId> foregroundSets;
+    QList<WindowId> closed;
+};
+
+}  // namespace zorelik::test

@@ -1,0 +1,353 @@
+// Firing and stopping a rule: the window, the signal, the action, the TV hand-over and window.
+#include "SchedulerRig.h"
+
+#include "rules/Profile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorelik;
+using namespace zorelik::test;
+
+namespace {
+
+QString Rule(const QString& signalRepeatAction) {
+    return QStringLiteral("R,T,0800-0900,0:1111111,") + signalRepeatAction;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class FiringTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void externalProgram_data();
+    void externalProgram();
+    void stepsInOrder_data();
+    void stepsInOrder();
+    void signalField_data();
+    void signalField();
+    void textCopiedBeforeSignal();
+    void badRepeatNumberEndsFiring();
+    void tvRuleWritesHandOverAndStarts();
+    void tvHandOverKeepsOtherLines();
+    void tvEmptyPathDoesNothing();
+    void tvHandOverUnwritable();
+    void handOverName_data();
+    void handOverName();
+    void titleMatches_data();
+    void titleMatches();
+    void stopExternalDoesNothing();
+    void stopFindsLastMatchingWindow();
+    void stopReusesFoundWindow();
+    void stopSearchesAgainWhenStale();
+    void stopWithoutWindowSearchesNextTime();
+};
+
+void FiringTest::externalProgram_data() {
+    QTest::addColumn<QString>("actionField");
+    QTest::addColumn<QStringList>("launch");  // file, parameters, folder; empty: nothing
+
+    QTest::newRow("program and parameters")
+        << "1:notepad.exe c:\\a.txt" << QStringList{"notepad.exe", "c:\\a.txt", ""};
+    QTest::newRow("leading blank starts nothing") << "1: notepad.exe" << QStringList{};
+    QTest::newRow("empty command line") << "1:" << QStringList{};
+    QTest::newRow("path cut at its blank")
+        << "1:/opt/my prog/run -x" << QStringList{"/opt/my", "prog/run -x", ""};
+    QTest::newRow("no parameters") << "1:/usr/bin/xclock" << QStringList{"/usr/bin/xclock", "", ""};
+    QTest::newRow("action 2 is a program") << "2:prog a;b" << QStringList{"prog", "a;b", ""};
+    QTest::newRow("empty action is a program") << ":prog" << QStringList{"prog", "", ""};
+    const QString longName = QString(120, u'p');
+    const QString longParams = QString(200, u'a') + QStringLiteral(", : ; - end");
+    QTest::newRow("long texts used whole")
+        << "1:" + longName + " " + longParams << QStringList{longName, longParams, ""};
+}
+
+void FiringTest::externalProgram() {
+    QFETCH(QString, actionField);
+    QFETCH(QStringList, launch);
+    SchedulerRig rig;
+    rig.setRules({Rule("0,0," + actionField)});
+    rig.tickAt(QTime(8, 0));
+    QCOMPARE(rig.errors, QStringList());
+    if (launch.isEmpty()) {
+        QVERIFY(rig.launcher.launches.isEmpty());
+    } else {
+        const FakeLauncher::Launch expected{launch[0], launch[1], launch[2]};
+        QCOMPARE(rig.launcher.launches, QList<FakeLauncher::Launch>{expected});
+    }
+    rig.tickAt(QTime(9, 1));  // the falling edge of a program rule stops nothing
+    QCOMPARE(rig.windows.enumerations, 0);
+}
+
+void FiringTest::stepsInOrder_data() {
+    QTest::addColumn<bool>("inTray");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("from the tray, back to it")
+        << true << QStringList{"restore", "front", "show 0", "play a.wav", "launch p", "minimize"};
+    QTest::newRow("open window stays open")
+        << false << QStringList{"restore", "front", "show 0", "play a.wav", "launch p"};
+}
+
+void FiringTest::stepsInOrder() {
+    QFETCH(bool, inTray);
+    QFETCH(QStringList, steps);
+    SchedulerRig rig;
+    rig.shell.inTray = inTray;
+    rig.host.onShow = [&](int i) { rig.shell.log << QStringLiteral("show %1").arg(i); };
+    rig.signal.duringPlay = [&](const QString& f) { rig.shell.log << "play " + f; };
+    rig.launcher.onLaunch = [&](const FakeLauncher::Launch& l) {
+        rig.shell.log << "launch " + l.file;
+    };
+    rig.setRules({Rule("1:a.wav,0,1:p")});
+    rig.store.RuleCount = 1;
+    rig.scheduler.FireRule(0);
+    QCOMPARE(rig.shell.log, steps);
+    QCOMPARE(rig.scheduler.WasInTray, inTray);
+    QCOMPARE(rig.host.row, 0);
+}
+
+void FiringTest::signalField_data() {
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QStringList>("played");
+    QTest::newRow("signal off") << Rule("0,0,1:p") << QStringList{};
+    QTest::newRow("file with drive letter")
+        << Rule("1:C:\\SOUNDS\\RING.WAV,0,1:p") << QStringList{"C:\\SOUNDS\\RING.WAV"};
+    // An empty name cannot be played: the signal's own fallback melody sounds.
+    QTest::newRow("signal on, no file") << Rule("1:,0,1:p") << QStringList{""};
+}
+
+void FiringTest::signalField() {
+    QFETCH(QString, rule);
+    QFETCH(QStringList, played);
+    SchedulerRig rig;
+    rig.setRules({rule});
+    rig.tickAt(QTime(8, 0));
+    QCOMPARE(rig.signal.played, played);
+    QCOMPARE(rig.launcher.launches.size(), 1);
+}
+
+void FiringTest::textCopiedBeforeSignal() {
+    SchedulerRig rig;
+    rig.setRules({Rule("1:a.wav,0,1:first x")});
+    rig.signal.duringPlay = [&](const QString&) { rig.store.Rules[0] = Rule("0,0,1:second y"); };
+    rig.tickAt(QTime(8, 0));
+    QCOMPARE(rig.launcher.launches, (QList<FakeLauncher::Launch>{{"first", "x", ""}}));
+}
+
+void FiringTest::badRepeatNumberEndsFiring() {
+    SchedulerRig rig;
+    rig.setRules({Rule("1:a.wav,1:x;10,1:p")});
+    rig.tickAt(QTime(8, 0));
+    QCOMPARE(rig.errors, QStringList{"'x' is not a valid integer value"});
+    QCOMPARE(rig.signal.played.size(), 1);
+    QVERIFY(rig.launcher.launches.isEmpty());
+    QVERIFY(!rig.shell.log.contains("minimize"));
+    QVERIFY(!rig.scheduler.TickBusy);
+    // The failed firing is not run again, signal and all, on every later tick.
+    rig.tickAt(QTime(8, 0, 1));
+    rig.tickAt(QTime(8, 0, 2));
+    QCOMPARE(rig.errors.size(), 1);
+    QCOMPARE(rig.signal.played.size(), 1);
+}
+
+void FiringTest::tvRuleWritesHandOverAndStarts() {
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir("TV"));
+    SchedulerRig rig;
+    rig.host.path = dir.filePath("TV/TV.EXE");
+    rig.setRules({Rule("0,0,0:5")});
+    rig.tickAt(QTime(8, 0));
+    QCOMPARE(rig.errors, QStringList());
+    QCOMPARE(ReadAll(dir.filePath("TV/TV.MSG")), QByteArray("[MainTVCtl]\r\nInitCh=5\r\n"));
+    QCOMPARE(rig.launcher.launches,
+             (QList<FakeLauncher::Launch>{{rig.host.path, "", dir.filePath("TV") + "/"}}));
+
+    // A program path without an extension, and blanks in it, passed whole.
+    rig.host.path = dir.filePath("TV/my tv");
+    rig.scheduler.FireRule(0);
+    QCOMPARE(ReadAll(dir.filePath("TV/my tv.MSG")), QByteArray("[MainTVCtl]\r\nInitCh=5\r\n"));
+    QCOMPARE(rig.launcher.launches.last().file, rig.host.path);
+}
+
+void FiringTest::tvHandOverKeepsOtherLines() {
+    QTemporaryDir dir;
+    const QString msg = dir.filePath("tv.MSG");
+    {
+        QFile f(msg);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Other]\r\nKey=1\r\n[MainTVCtl]\r\nInitCh=3\r\nVolume=7\r\n");
+    }
+    SchedulerRig rig;
+    rig.host.path = dir.filePath("tv.bin");
+    rig.setRules({Rule("0,0,0:12")});
+    rig.tickAt(QTime(8, 0));
+    QCOMPARE(ReadAll(msg),
+             QByteArray("[Other]\r\nKey=1\r\n[MainTVCtl]\r\nInitCh=12\r\nVolume=7\r\n"));
+}
+
+void FiringTest::tvEmptyPathDoesNothing() {
+    QTemporaryDir dir;
+    const QString old = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    SchedulerRig rig;
+    rig.setRules({Rule("0,0,0:5")});
+    rig.tickAt(QTime(8, 0));
+    QDir::setCurrent(old);
+    QCOMPARE(rig.errors, QStringList());
+    QVERIFY(rig.launcher.launches.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void FiringTest::tvHandOverUnwritable() {
+    QTemporaryDir dir;
+    SchedulerRig rig;
+    rig.host.path = dir.filePath("missing/tv");
+    rig.setRules({Rule("0,0,0:5")});
+    rig.tickAt(QTime(8, 0));
+    QCOMPARE(rig.errors, QStringList{"Невозможно записать на " + dir.filePath("missing/tv.MSG")});
+    QVERIFY(rig.launcher.launches.isEmpty());
+    QVERIFY(!rig.shell.log.contains("minimize"));
+}
+
+void FiringTest::handOverName_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("handOver");
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("extension replaced") << "/opt/tv/tv.bin"
+                                        << "/opt/tv/tv.MSG"
+                                        << "/opt/tv/";
+    QTest::newRow("no extension") << "/opt/tv/tvprog"
+                                  << "/opt/tv/tvprog.MSG"
+                                  << "/opt/tv/";
+    QTest::newRow("dot in a folder only") << "/opt/tv.d/tv"
+                                          << "/opt/tv.d/tv.MSG"
+                                          << "/opt/tv.d/";
+    QTest::newRow("last dot counts") << "/a/tv.tar.gz"
+                                     << "/a/tv.tar.MSG"
+                                     << "/a/";
+    QTest::newRow("bare name") << "tv.sh"
+                               << "tv.MSG"
+                               << "";
+    QTest::newRow("backslashes are plain characters") << "C:\\TV\\TV.EXE"
+                                                      << "C:\\TV\\TV.MSG"
+                                                      << "";
+    QTest::newRow("empty") << ""
+                           << ".MSG"
+                           << "";
+}
+
+void FiringTest::handOverName() {
+    QFETCH(QString, path);
+    QFETCH(QString, handOver);
+    QFETCH(QString, folder);
+    QCOMPARE(Scheduler::HandOverFileName(path), handOver);
+    QCOMPARE(Scheduler::FolderOf(path), folder);
+}
+
+void FiringTest::titleMatches_data() {
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("tvTitle");
+    QTest::addColumn<bool>("matches");
+    QTest::newRow("same") << "AVerTV"
+                          << "AVerTV" << true;
+    QTest::newRow("Latin case") << "avertv 6"
+                                << "AVERTV 6" << true;
+    QTest::newRow("Cyrillic same") << "Телевизор"
+                                   << "Телевизор" << true;
+    QTest::newRow("Cyrillic case") << "телевизор"
+                                   << "ТЕЛЕВИЗОР" << false;
+    QTest::newRow("prefix only") << "AVerTV - 5"
+                                 << "AVerTV" << false;
+    const QString longTitle = QString(100, u'x');
+    QTest::newRow("long title, whole") << longTitle << longTitle.toUpper() << true;
+    QTest::newRow("long title, differs at the end") << longTitle + "a" << longTitle + "b" << false;
+    QTest::newRow("empty title matches nothing") << ""
+                                                 << "" << false;
+}
+
+void FiringTest::titleMatches() {
+    QFETCH(QString, title);
+    QFETCH(QString, tvTitle);
+    QFETCH(bool, matches);
+    QCOMPARE(Scheduler::TitleMatches(title, tvTitle), matches);
+}
+
+void FiringTest::stopExternalDoesNothing() {
+    SchedulerRig rig;
+    rig.host.title = "TV";
+    rig.windows.add("TV");
+    rig.setRules({Rule("1:a.wav,1:3;10,1:p")});
+    rig.scheduler.StopRule(0);
+    QCOMPARE(rig.windows.enumerations, 0);
+    QVERIFY(rig.windows.closed.isEmpty());
+}
+
+void FiringTest::stopFindsLastMatchingWindow() {
+    SchedulerRig rig;
+    rig.host.title = "My TV";
+    rig.windows.add("My TV - setup");
+    rig.windows.add("MY TV");
+    const WindowId last = rig.windows.add("my tv");
+    rig.windows.add("Editor");
+    rig.windows.active = rig.windows.order.last();
+    // Each signal and repeat form skipped on the way to the action.
+    rig.setRules({Rule("1:C:\\x.wav,1:3;10,0:5")});
+    rig.scheduler.StopRule(0);
+    QCOMPARE(rig.windows.closed, QList<WindowId>{last});
+    QCOMPARE(rig.scheduler.TVWindow, last);
+    QCOMPARE(rig.windows.foregroundSets, QList<WindowId>{rig.windows.order.last()});
+}
+
+void FiringTest::stopReusesFoundWindow() {
+    SchedulerRig rig;
+    rig.host.title = "TV";
+    const WindowId tv = rig.windows.add("TV");
+    rig.setRules({Rule("0,0,0:5"), Rule("0,0,0:7")});
+    rig.scheduler.StopRule(0);
+    rig.windows.add("TV");  // a later window with the title does not displace the found one
+    rig.scheduler.StopRule(1);
+    QCOMPARE(rig.windows.enumerations, 1);
+    QCOMPARE(rig.windows.closed, (QList<WindowId>{tv, tv}));
+}
+
+void FiringTest::stopSearchesAgainWhenStale() {
+    SchedulerRig rig;
+    rig.host.title = "TV";
+    const WindowId first = rig.windows.add("TV");
+    rig.setRules({Rule("0,0,0:5")});
+    rig.scheduler.StopRule(0);
+    // The window closed and the TV program came up again in a new one.
+    rig.windows.remove(first);
+    const WindowId second = rig.windows.add("TV");
+    rig.scheduler.StopRule(0);
+    QCOMPARE(rig.windows.closed, (QList<WindowId>{first, second}));
+    // The id now names another program's window.
+    rig.windows.titles[second] = "Editor";
+    const WindowId third = rig.windows.add("TV");
+    rig.scheduler.StopRule(0);
+    QCOMPARE(rig.windows.closed.last(), third);
+}
+
+void FiringTest::stopWithoutWindowSearchesNextTime() {
+    SchedulerRig rig;
+    rig.host.title = "TV";
+    rig.windows.add("Editor");
+    rig.setRules({Rule("0,0,0:5")});
+    rig.scheduler.StopRule(0);
+    QVERIFY(rig.windows.closed.isEmpty());
+    QCOMPARE(rig.scheduler.TVWindow, WindowId(0));
+    const WindowId tv = rig.windows.add("TV");
+    rig.scheduler.StopRule(0);
+    QCOMPARE(rig.windows.enumerations, 2);
+    QCOMPARE(rig.windows.closed, QList<WindowId>{tv});
+}
+
+QTEST_GUILESS_MAIN(FiringTest)
+#include "tst_Firing.moc"
