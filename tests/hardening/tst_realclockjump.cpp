@@ -1,7 +1,8 @@
 // The real tick under a wall clock it does not control: the probe runs under libfaketime, the
-// test moves the wall clock an hour forward into a rule's window and back out of it. The very
-// next tick must see the new time, fire the rule and later stop it; the monotonic clock (which
-// Qt's timers use) runs on undisturbed, as it does when the user or NTP sets the clock.
+// test moves the wall clock an hour forward into a rule's window and back out of it. The tick
+// that runs when the clock is set, or the one after it, sees the new time, fires the rule and
+// later stops it; the monotonic clock (which Qt's timers use) runs on undisturbed, as it does
+// when the user or NTP sets the clock.
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +13,15 @@
 namespace {
 
 constexpr char FakeTimeLib[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// The wall time on an event line, within a second of `target` (the fake clock restarts from
+// the time written, give or take a millisecond, and runs on in real time).
+bool NearTarget(const QString& line, const char* event, const QDateTime& target) {
+    if (!line.startsWith(QLatin1String(event) + u' ')) return false;
+    const QDateTime t = QDateTime::fromString(line.section(u' ', 1), Qt::ISODateWithMs);
+    const qint64 ms = target.msecsTo(t);
+    return t.isValid() && ms >= -500 && ms <= 1500;
+}
 
 }  // namespace
 
@@ -76,27 +86,25 @@ void RealClockJumpTest::jumpIsNoticedByTheNextTick() {
              qPrintable(lines.join(u'\n')));
     QVERIFY(readUntil(probe, QStringLiteral("tick"), 3000).size() == 1);
 
-    // An hour forward, into the window: the next tick shows 09:00 and fires the rule.
+    // An hour forward, into the window: within a tick the rule fires at 09:00.
     QElapsedTimer since;
     since.start();
     setClock(QStringLiteral("2024-01-01 09:00:00"));
     lines = readUntil(probe, QStringLiteral("fired"), 5000);
     const qint64 forwardMs = since.elapsed();
-    QVERIFY2(lines.size() >= 2 && lines.back().startsWith(u"fired 2024-01-01T09:00:0"),
+    const QDateTime nine(QDate(2024, 1, 1), QTime(9, 0));
+    // Fired by the tick that was running when the clock was set, or by the one after it.
+    QVERIFY2(!lines.isEmpty() && NearTarget(lines.back(), "fired", nine),
              qPrintable(lines.join(u'\n')));
-    QVERIFY2(lines[lines.size() - 2].startsWith(u"tick 2024-01-01T09:00:0"),
-             qPrintable(lines.join(u'\n')));
-    // Before it at most one tick, which may have read the clock just before it was set.
     QVERIFY2(lines.size() <= 3, qPrintable(lines.join(u'\n')));
 
-    // Two hours back, out of the window: the next tick shows 07:00 and stops the rule.
+    // Two hours back, out of the window: within a tick the rule stops at 07:00.
     since.restart();
     setClock(QStringLiteral("2024-01-01 07:00:00"));
     lines = readUntil(probe, QStringLiteral("closed"), 5000);
     const qint64 backMs = since.elapsed();
-    QVERIFY2(lines.size() >= 2 && lines.back().startsWith(u"closed 2024-01-01T07:00:0"),
-             qPrintable(lines.join(u'\n')));
-    QVERIFY2(lines[lines.size() - 2].startsWith(u"tick 2024-01-01T07:00:0"),
+    const QDateTime seven(QDate(2024, 1, 1), QTime(7, 0));
+    QVERIFY2(!lines.isEmpty() && NearTarget(lines.back(), "closed", seven),
              qPrintable(lines.join(u'\n')));
     QVERIFY2(lines.size() <= 3, qPrintable(lines.join(u'\n')));
 
