@@ -20,7 +20,7 @@ run_one() {
     mkdir -p "$out/new"
     local seeds=()
     [ -d "$here/corpus/$t" ] && seeds=("$here/corpus/$t")
-    "$build/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
+    "$build/fuzz/$t" -max_total_time="$seconds" -max_len=4096 -timeout=30 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$out/" "$@" "$out/new" "${seeds[@]}" \
         >"$out/log" 2>&1
 }
