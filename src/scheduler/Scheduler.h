@@ -3,7 +3,6 @@
 #include "platform/TopLevelWindows.h"
 
 #include <QDateTime>
-#include <QDate>
 #include <QSet>
 #include <QString>
 #include <optional>
