@@ -3,10 +3,10 @@
 // that, shown again, stores itself unchanged.
 
 #include "FuzzSupport.h"
+#include "fakes/QuietSettingsHost.h"
 #include "rules/AppError.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
-#include "rules/SettingsHost.h"
 #include "ui/ErrorReport.h"
 #include "ui/RuleEditor.h"
 
@@ -18,24 +18,10 @@ using zorelik::fuzz::Check;
 
 namespace {
 
-struct NoWindow : SettingsHost {
-    bool ringOnEvent() const override { return false; }
-    void setRingOnEvent(bool) override {}
-    bool screenSaverOff() const override { return false; }
-    void setScreenSaverOff(bool) override {}
-    bool tvWindowExists() const override { return false; }
-    QString tvPath() const override { return {}; }
-    QString tvTitle() const override { return {}; }
-    void addRuleRow(const QString&, bool) override {}
-    void selectRuleRow(int) override {}
-    void showRule(int) override {}
-    void startTick() override {}
-};
-
 // One editor for the whole run: building the widgets for every input would be all the work.
 struct Editor {
     RuleStore store;
-    NoWindow host;
+    test::QuietSettingsHost host;
     Settings settings{store, host, QStringLiteral("/nonexistent/zorelik")};  // never saves
     RuleEditor editor{store, settings};
     Editor() {
@@ -68,23 +54,6 @@ QString ShowAndStore(const QString& text) {
 }
 
 }  // namespace
-
-// Stand-ins for the error report where the program's own is not linked in; the program's
-// (strong) definitions replace them where it is.
-namespace zorelik {
-namespace {
-std::function<void(const QString&)>& Sink() {
-    static std::function<void(const QString&)> sink;
-    return sink;
-}
-}  // namespace
-__attribute__((weak)) void ShowErrorReport(const QString& message) {
-    if (Sink()) Sink()(message);
-}
-__attribute__((weak)) void SetErrorReportSink(std::function<void(const QString&)> sink) {
-    Sink() = std::move(sink);
-}
-}  // namespace zorelik
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
