@@ -8,6 +8,7 @@
 
 #include "fakes/FakeClock.h"
 #include "fakes/FakeTimer.h"
+#include "fakes/QuietSettingsHost.h"
 #include "platform/AppShell.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"
@@ -16,7 +17,6 @@
 #include "rules/AppError.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
-#include "rules/SettingsHost.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerHost.h"
 
@@ -101,20 +101,6 @@ struct Host : SchedulerHost {
     QString tvPath() const override { return tv; }
     QString tvTitle() const override { return QStringLiteral("TV Viewer"); }
 };
-struct EditorSide : SettingsHost {
-    bool ringOnEvent() const override { return true; }
-    void setRingOnEvent(bool) override {}
-    bool screenSaverOff() const override { return true; }
-    void setScreenSaverOff(bool) override {}
-    bool tvWindowExists() const override { return true; }
-    QString tvPath() const override { return QStringLiteral("/opt/tv/tvviewer"); }
-    QString tvTitle() const override { return QStringLiteral("TV Viewer"); }
-    void addRuleRow(const QString&, bool) override {}
-    void selectRuleRow(int) override {}
-    void showRule(int) override {}
-    void startTick() override {}
-};
-
 // One rule as the model knows it; text() is what the editor would store.
 struct Rule {
     bool enabled = true;
@@ -166,7 +152,7 @@ int main(int argc, char** argv) {
     Counts counts;
 
     RuleStore store;
-    EditorSide editor;
+    test::QuietSettingsHost editor;
     Settings settings(store, editor, dir.filePath(QStringLiteral("zorelik")));
     Host host(counts, dir.filePath(QStringLiteral("tvviewer")));
     Shell shell;
