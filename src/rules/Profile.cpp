@@ -82,6 +82,9 @@ ProfileFile::ProfileFile(const QByteArray& bytes) {
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
         text = QString::fromUtf8(bytes.mid(3));
+        // More marks inside (files joined by an editor) are invisible and cannot be written in
+        // windows-1251: dropped here, so that a line reads the same before and after a save.
+        text.remove(QChar(0xFEFF));
     } else {
         QStringDecoder decode("windows-1251");
         text = decode(bytes);

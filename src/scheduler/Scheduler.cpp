@@ -116,6 +116,12 @@ void Scheduler::Timer1Timer() {
 }
 
 bool Scheduler::CheckRules() {
+    // Windows never cross midnight: a rule that held at a pass on another day (the machine
+    // slept, or the clock was set) has had its falling edge since, even if it holds again now.
+    const QDate today = ports_.clock.now().date();
+    const bool newDay = lastPassDate_.isValid() && today != lastPassDate_;
+    lastPassDate_ = today;
+
     const int count = store_.RuleCount;
     if (count <= 0) return false;
     if (!failedTexts_.isEmpty()) {
@@ -146,6 +152,10 @@ bool Scheduler::CheckRules() {
             throw;
         }
 
+        if (holds && store_.RuleActive[i] && newDay) {
+            StopRule(i);
+            store_.RuleActive[i] = false;
+        }
         if (holds && !store_.RuleActive[i]) {
             // The firing waits in its signal, where the rule may be deleted or moved.
             TrackedIndex rule(*this, i);

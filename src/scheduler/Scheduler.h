@@ -89,6 +89,7 @@ class Scheduler {
     // Rule texts whose evaluation failed; skipped until the text changes so that one bad text
     // is reported once and the other rules go on being evaluated.
     QSet<QString> failedTexts_;
+    QDate lastPassDate_;  // the local date of the last pass of CheckRules
 };
 
 }  // namespace zorelik

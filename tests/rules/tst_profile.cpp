@@ -136,6 +136,9 @@ void ProfileTest::oddFilesReadSafely_data() {
     QTest::newRow("no final line end") << QByteArray("[S]\r\nK=v") << QStringLiteral("v");
     QTest::newRow("UTF-8 byte-order mark")
         << QByteArray("\xEF\xBB\xBF[S]\r\nK=\xD0\xB4\r\n") << QStringLiteral("д");
+    // A second mark (files joined by an editor) must not hide a section only until a save.
+    QTest::newRow("byte-order mark inside a UTF-8 file")
+        << QByteArray("\xEF\xBB\xBF[A]\r\n\xEF\xBB\xBF[S]\r\nK=v\r\n") << QStringLiteral("v");
     QTest::newRow("NUL bytes") << QByteArray("[S]\r\nX=\0\0\r\nK=v\r\n", 17) << QStringLiteral("v");
     QTest::newRow("garbage") << QByteArray("\xFF\xFE\x98\x00[\r\n=\r\n[S\r\nK=v", 17)
                              << QStringLiteral("v");
