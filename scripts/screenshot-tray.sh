@@ -6,26 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/tray.png
-program=${1:-}
-if [ -z "$program" ]; then
-  bash scripts/install-deps run
-  cmake --preset default >/dev/null
-  cmake --build --preset default >/dev/null
-  program=build/zorelik
-fi
-
-source scripts/desktop.sh
-run=$(mktemp -d "${TMPDIR:-/tmp}/zorelik-shot.XXXXXX")
-pid=
-finish() {
-  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  desktop_stop
-  rm -rf "$run"
-}
-trap finish EXIT
-desktop_start "$run/desk" nowm nosound
-mkdir -p "$run/bin"
-cp "$program" "$run/bin/zorelik"
+source scripts/screenshot-lib.sh "${1:-}" nowm nosound
 (cd "$run" && exec "$run/bin/zorelik") >"$run/zorelik.log" 2>&1 &
 pid=$!
 
