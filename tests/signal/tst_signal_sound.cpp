@@ -35,12 +35,13 @@ struct Expected {
 };
 constexpr double AnyLength = 1e9;
 
-// Empty when the runs are the expected tones in order, each within 3 % of its frequency;
+// Empty when the runs are the expected tones in order, each within 5 % of its frequency (a
+// tone's edges shared with its neighbour make the zero-crossing count off by a few);
 // otherwise what was heard, for the failure message.
 QString mismatch(const QVector<ToneRun>& runs, const QVector<Expected>& expected) {
     bool same = runs.size() == expected.size();
     for (qsizetype i = 0; same && i < runs.size(); ++i)
-        same = near(runs[i].frequencyHz, expected[i].frequencyHz, expected[i].frequencyHz * 0.03) &&
+        same = near(runs[i].frequencyHz, expected[i].frequencyHz, expected[i].frequencyHz * 0.05) &&
                near(runs[i].lengthMs, expected[i].lengthMs, expected[i].lengthTolerance);
     return same ? QString() : "heard: " + test::describe(runs);
 }
