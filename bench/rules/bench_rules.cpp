@@ -2,6 +2,7 @@
 // file, and splitting one rule text field by field.
 //   build/bench/rules/bench_rules [--benchmark_repetitions=5]
 // BENCH_DIR chooses the folder for the file (default: a fresh one under /tmp).
+#include "fakes/QuietSettingsHost.h"
 #include "rules/Profile.h"
 #include "rules/RuleText.h"
 #include "rules/Settings.h"
@@ -14,18 +15,11 @@ using namespace zorelik;
 
 namespace {
 
-struct Host : SettingsHost {
-    bool ringOnEvent() const override { return true; }
-    void setRingOnEvent(bool) override {}
-    bool screenSaverOff() const override { return false; }
-    void setScreenSaverOff(bool) override {}
+// The TV window's two fields are saved too, as in the running program.
+struct Host : test::QuietSettingsHost {
     bool tvWindowExists() const override { return true; }
     QString tvPath() const override { return QStringLiteral("/usr/bin/tv"); }
     QString tvTitle() const override { return QStringLiteral("TV"); }
-    void addRuleRow(const QString&, bool) override {}
-    void selectRuleRow(int) override {}
-    void showRule(int) override {}
-    void startTick() override {}
 };
 
 QString ruleOf200(int i) {
@@ -69,6 +63,8 @@ void LoadSettings21Rules(benchmark::State& state) {
 }
 BENCHMARK(LoadSettings21Rules)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Every field of a whole rule, in the order and with the delimiters the readers use.
+template <auto extract>
 void SplitWholeRule(benchmark::State& state) {
     const QString text = QStringLiteral(
         "Утренний сигнал,T,0700-0715,0:1111111,1:/home/u/sounds/ring.wav,1:3;5,1:/usr/bin/news "
@@ -77,24 +73,14 @@ void SplitWholeRule(benchmark::State& state) {
         int p = 1;
         for (QStringView d :
              {u",", u",", u"-", u",", u":", u",", u",:", u",", u",:", u";", u",", u":"})
-            benchmark::DoNotOptimize(ExtractField(text, p, d));
+            benchmark::DoNotOptimize(extract(text, p, d));
         benchmark::DoNotOptimize(text.mid(p - 1));
     }
 }
-BENCHMARK(SplitWholeRule)->Unit(benchmark::kNanosecond);
-
-void SplitWholeRuleViews(benchmark::State& state) {
-    const QString text = QStringLiteral(
-        "Утренний сигнал,T,0700-0715,0:1111111,1:/home/u/sounds/ring.wav,1:3;5,1:/usr/bin/news "
-        "--min");
-    for (auto _ : state) {
-        int p = 1;
-        for (QStringView d :
-             {u",", u",", u"-", u",", u":", u",", u",:", u",", u",:", u";", u",", u":"})
-            benchmark::DoNotOptimize(ExtractFieldView(text, p, d));
-    }
-}
-BENCHMARK(SplitWholeRuleViews)->Unit(benchmark::kNanosecond);
+BENCHMARK(SplitWholeRule<ExtractField>)->Name("SplitWholeRule")->Unit(benchmark::kNanosecond);
+BENCHMARK(SplitWholeRule<ExtractFieldView>)
+    ->Name("SplitWholeRuleViews")
+    ->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
