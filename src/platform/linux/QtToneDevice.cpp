@@ -15,7 +15,9 @@ namespace zorelik {
 
 namespace {
 
-constexpr int BufferMs = 40;
+// Room for 100 ms of a tone: a write that comes late (a busy machine, a slow build) still finds
+// the stream playing instead of a gap inside the tone.
+constexpr int BufferMs = 100;
 constexpr int IdleCloseMs = 1000;
 constexpr int EdgeMs = 2;
 constexpr float Amplitude = 0.7f;
