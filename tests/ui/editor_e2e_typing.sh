@@ -70,6 +70,12 @@ click() {
 
 click 335 31
 xdotool key --clearmodifiers ctrl+a
+# xdotool types a letter missing from the keymap by binding it to a spare key for a moment, and
+# a program reading the event late can see the key already bound to the next letter. Binding the
+# Cyrillic letters to keys of their own first takes that race away.
+xmodmap -e 'keycode 200 = Cyrillic_pe Cyrillic_PE' -e 'keycode 201 = Cyrillic_o Cyrillic_O' \
+        -e 'keycode 202 = Cyrillic_de Cyrillic_DE' -e 'keycode 203 = Cyrillic_hardsign Cyrillic_HARDSIGN' \
+        -e 'keycode 204 = Cyrillic_io Cyrillic_IO' -e 'keycode 205 = Cyrillic_em Cyrillic_EM'
 xdotool type --delay 60 'Подъём, 7'
 wait_for 5 rule_is 'Подъём 7,T,0700-0715,0:1111100,0,0,1:/bin/true' || fail "renamed rule: $(rule)"
 
