@@ -18,6 +18,9 @@ namespace {
 // Room for 100 ms of a tone: a write that comes late (a busy machine, a slow build) still finds
 // the stream playing instead of a gap inside the tone.
 constexpr int BufferMs = 100;
+// A stream that has just opened first gets this much silence: the writer then stays that far
+// ahead of what is heard, so the events handled between two tones cannot leave a gap.
+constexpr int LeadMs = 50;
 constexpr int IdleCloseMs = 1000;
 constexpr int EdgeMs = 2;
 constexpr float Amplitude = 0.7f;
@@ -67,7 +70,9 @@ void QtToneDevice::tone(int frequencyHz, int durationMs) {
     const qint64 deadline = qint64(durationMs) * 1000000;
     QByteArray samples = synthesise(frequencyHz, durationMs);
     qint64 written = 0;
+    const bool fresh = !stream_;
     if (openStream()) {
+        if (fresh) samples.prepend(QByteArray(toneFormat().bytesForDuration(LeadMs * 1000), '\0'));
         // The server starts a stream only once a whole buffer is queued: a short tone gets
         // silence after it so that it sounds now rather than with the next one.
         const qint64 least = sink_->bufferSize();
