@@ -38,12 +38,36 @@ constexpr double AnyLength = 1e9;
 // Empty when the runs are the expected tones in order, each within 5 % of its frequency (a
 // tone's edges shared with its neighbour make the zero-crossing count off by a few);
 // otherwise what was heard, for the failure message.
-QString mismatch(const QVector<ToneRun>& runs, const QVector<Expected>& expected) {
+// The analyser counts zero crossings per 5 ms frame, and a frame of a low tone holds only a few:
+// one counted too many can cut a steady tone into two touching runs of nearly the same
+// frequency. Such neighbours are one tone.
+QVector<ToneRun> joinSplitTones(const QVector<ToneRun>& runs) {
+    QVector<ToneRun> joined;
+    for (const ToneRun& r : runs) {
+        if (!joined.isEmpty()) {
+            ToneRun& last = joined.back();
+            const double gap = r.startMs - (last.startMs + last.lengthMs);
+            const double mean = (last.frequencyHz + r.frequencyHz) / 2;
+            if (gap <= 1 && std::abs(last.frequencyHz - r.frequencyHz) <= 0.15 * mean) {
+                last.frequencyHz = (last.frequencyHz * last.lengthMs + r.frequencyHz * r.lengthMs) /
+                                   (last.lengthMs + r.lengthMs);
+                last.lengthMs = r.startMs + r.lengthMs - last.startMs;
+                last.peak = std::max(last.peak, r.peak);
+                continue;
+            }
+        }
+        joined.push_back(r);
+    }
+    return joined;
+}
+
+QString mismatch(const QVector<ToneRun>& heard, const QVector<Expected>& expected) {
+    const QVector<ToneRun> runs = joinSplitTones(heard);
     bool same = runs.size() == expected.size();
     for (qsizetype i = 0; same && i < runs.size(); ++i)
         same = near(runs[i].frequencyHz, expected[i].frequencyHz, expected[i].frequencyHz * 0.05) &&
                near(runs[i].lengthMs, expected[i].lengthMs, expected[i].lengthTolerance);
-    return same ? QString() : "heard: " + test::describe(runs);
+    return same ? QString() : "heard: " + test::describe(heard);
 }
 
 QString sinkVolume() {
