@@ -49,13 +49,7 @@ struct Program {
     FakeSettingsHost host;
     Settings settings{store, host, exe};
 
-    void start() {
-        settings.LoadSettings();
-        host.tvExists = true;
-        host.path = settings.TVPath;
-        host.title = settings.TVTitle;
-        settings.AppRunning = true;
-    }
+    void start() { test::StartLikeTheProgram(settings, host); }
     // An edit in the editor: a rule changes, and the change is saved at once.
     QString saveError() {
         try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rules/Settings.h"
 #include "rules/SettingsHost.h"
 
 #include <QList>
@@ -37,5 +38,14 @@ struct FakeSettingsHost : SettingsHost {
     int tickStarts = 0;
     std::function<void(int)> onShow;
 };
+
+// Start-up's part of the settings: load, the TV window takes the two texts, the loop starts.
+inline void StartLikeTheProgram(Settings& settings, FakeSettingsHost& host) {
+    settings.LoadSettings();
+    host.tvExists = true;
+    host.path = settings.TVPath;
+    host.title = settings.TVTitle;
+    settings.AppRunning = true;
+}
 
 }  // namespace zorelik::test

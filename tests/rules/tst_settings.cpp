@@ -37,14 +37,7 @@ struct Program {
         return ReadProfileString(QString::fromLatin1(section), key, QStringLiteral("<none>"),
                                  ini());
     }
-    // Start-up's part: load, the TV window takes the two texts, the loop starts.
-    void start() {
-        settings.LoadSettings();
-        host.tvExists = true;
-        host.path = settings.TVPath;
-        host.title = settings.TVTitle;
-        settings.AppRunning = true;
-    }
+    void start() { test::StartLikeTheProgram(settings, host); }
 };
 
 QByteArray fixture(const char* name) {
