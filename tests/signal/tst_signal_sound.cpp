@@ -208,7 +208,10 @@ class SignalSoundTest : public QObject {
             signal.PlaySignal(name);
             took = clock.elapsed();
         });
-        const QString wrong = mismatch(runs, {{2000, 100}, {1000, 100}, {500, 100}, {3000, 100}});
+        // The analyser reads a frequency over two frames, so a low tone between two others can
+        // lose a frame at either edge: 500 Hz gets 5 ms more room.
+        const QString wrong =
+            mismatch(runs, {{2000, 100}, {1000, 100}, {500, 100, 20}, {3000, 100}});
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY(took >= 400);
         QVERIFY(shell.log.isEmpty());  // nothing is shown

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Types into the real program's rule editor on a real X server and reads the settings file:
 # a renamed rule (with a "," that the name field refuses) and a new start time reach the file
-# at once. Usage: editor_e2e_typing.sh PROGRAM
+# at once. The rule is switched off so that the clock can never fire it mid-test.
+# Usage: editor_e2e_typing.sh PROGRAM
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,7 +26,7 @@ mkdir -p "$run/bin"
 cp "$program" "$run/bin/zorelik"
 ini="$run/bin/zorelik.INI"
 printf '%s\r\n' '[Main]' 'RingOnEvent=1' 'ScreenSaverOff=0' '[TVConfig]' 'TVPath=' 'TVTitle=XYZ' \
-  '[Scheduler]' 'RightsAmount=1' 'Right1=Утро,T,0700-0715,0:1111100,0,0,1:/bin/true' |
+  '[Scheduler]' 'RightsAmount=1' 'Right1=Утро,F,0700-0715,0:1111100,0,0,1:/bin/true' |
   iconv -f UTF-8 -t CP1251 >"$ini"
 
 "$run/bin/zorelik" >"$run/log" 2>&1 &
@@ -77,10 +78,10 @@ xmodmap -e 'keycode 200 = Cyrillic_pe Cyrillic_PE' -e 'keycode 201 = Cyrillic_o 
         -e 'keycode 202 = Cyrillic_de Cyrillic_DE' -e 'keycode 203 = Cyrillic_hardsign Cyrillic_HARDSIGN' \
         -e 'keycode 204 = Cyrillic_io Cyrillic_IO' -e 'keycode 205 = Cyrillic_em Cyrillic_EM'
 xdotool type --delay 60 'Подъём, 7'
-wait_for 5 rule_is 'Подъём 7,T,0700-0715,0:1111100,0,0,1:/bin/true' || fail "renamed rule: $(rule)"
+wait_for 5 rule_is 'Подъём 7,F,0700-0715,0:1111100,0,0,1:/bin/true' || fail "renamed rule: $(rule)"
 
 click 530 31
 xdotool key --clearmodifiers Home
 xdotool type --delay 60 '0815'
-wait_for 5 rule_is 'Подъём 7,T,0815-0715,0:1111100,0,0,1:/bin/true' || fail "new start time: $(rule)"
+wait_for 5 rule_is 'Подъём 7,F,0815-0715,0:1111100,0,0,1:/bin/true' || fail "new start time: $(rule)"
 echo "PASS"
