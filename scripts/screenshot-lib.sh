@@ -24,3 +24,4 @@ trap shot_finish EXIT
 desktop_start "$run/desk" "$@"
 mkdir -p "$run/bin"
 cp "$shot_program" "$run/bin/zorelik"
+ln -s "$(cd "$(dirname "$shot_program")" && pwd)/lib" "$run/bin/lib"  # the sound module

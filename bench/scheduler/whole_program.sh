@@ -23,6 +23,7 @@ count=${2:-}
 work=$(mktemp -d /tmp/zorelik-bench.XXXXXX)
 keep_work=${KEEP_WORK:-}  # set to keep the folder (settings, logs, trace) for a look
 cp "$build/zorelik" "$work/zorelik"
+ln -s "$build/lib" "$work/lib"  # the sound module
 stamp="$build/bench/scheduler/bench_stamp"
 program_pid=""
 

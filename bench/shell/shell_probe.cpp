@@ -71,6 +71,9 @@ Run Start(const fs::path& program) {
     const fs::path copy = run.dir / program.filename();
     fs::copy_file(program, copy);
     fs::permissions(copy, fs::perms::owner_all);
+    // The program's sound module, where it looks beside itself (the bare program has none).
+    const fs::path modules = program.parent_path() / "lib";
+    if (fs::exists(modules)) fs::create_directory_symlink(modules, run.dir / "lib");
     const std::string path = copy.string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
     posix_spawn(&run.pid, path.c_str(), nullptr, nullptr, argv, environ);

@@ -1,6 +1,7 @@
 // How quickly and how cheaply the signal sounds. Run inside the test desktop (it needs the
 // sound server's test sink):
 //   scripts/desktop.sh /tmp/zorelik-bench -- build/bench/signal/bench_signal
+#include "MonitorTap.h"
 #include "SinkRecording.h"
 #include "fakes/FakeAppShell.h"
 #include "platform/linux/QtSoundDevice.h"
@@ -37,45 +38,6 @@ struct Rig {
     }
 };
 
-// Raw samples of the sink's monitor as they arrive, each chunk stamped on arrival, so the
-// moment a sample reached the sink is known to within one small recording fragment.
-class MonitorTap {
-  public:
-    explicit MonitorTap(const QElapsedTimer& clock) : clock_(clock) {
-        QObject::connect(&process_, &QProcess::readyReadStandardOutput, [this] { take(); });
-        process_.start("parecord", {"--raw", "-d", "testsink.monitor", "--format=float32le",
-                                    "--rate=44100", "--channels=1", "--latency-msec=5"});
-        process_.waitForStarted();
-        settle(700);
-    }
-    ~MonitorTap() {
-        process_.kill();
-        process_.waitForFinished();
-    }
-    void settle(int ms) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    void reset() { firstLoudNs_ = -1; }
-    qint64 firstLoudNs() const { return firstLoudNs_; }
-
-  private:
-    void take() {
-        const qint64 now = clock_.nsecsElapsed();
-        pending_ += process_.readAllStandardOutput();
-        const qsizetype samples = pending_.size() / qsizetype(sizeof(float));
-        const auto* x = reinterpret_cast<const float*>(pending_.constData());
-        for (qsizetype i = 0; i < samples && firstLoudNs_ < 0; ++i)
-            if (std::fabs(x[i]) > 0.02f) firstLoudNs_ = now - qint64((samples - i) * 1e9 / 44100);
-        pending_.remove(0, samples * qsizetype(sizeof(float)));
-    }
-    const QElapsedTimer& clock_;
-    QProcess process_;
-    QByteArray pending_;
-    qint64 firstLoudNs_ = -1;
-};
-
 double processCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -87,7 +49,7 @@ void BM_FirstSampleAtSink(benchmark::State& state) {
     const QString file = rig.sound("short.wav", 300);
     QElapsedTimer clock;
     clock.start();
-    MonitorTap tap(clock);
+    test::MonitorTap tap(clock);
     double worst = 0;
     for (auto _ : state) {
         tap.settle(200);

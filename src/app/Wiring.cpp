@@ -3,9 +3,8 @@
 #include "platform/linux/AlignedSecondTimer.h"
 #include "platform/linux/IntervalTimer.h"
 #include "platform/linux/ProcessLauncher.h"
-#include "platform/linux/QtSoundDevice.h"
-#include "platform/linux/QtToneDevice.h"
 #include "platform/linux/ScreenSaverInhibitor.h"
+#include "platform/linux/SoundModule.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/XcbTopLevelWindows.h"
 #include "scheduler/Scheduler.h"
@@ -24,9 +23,8 @@ Core::~Core() = default;
 
 Core BuildCore(RuleStore& store, TForm1& form) {
     Core core;
-    core.player = std::make_unique<QtSoundDevice>();
-    core.tones = std::make_unique<QtToneDevice>();
-    core.signal = std::make_unique<Signal>(*core.player, *core.tones, form);
+    core.sound = std::make_unique<SoundModule>();
+    core.signal = std::make_unique<Signal>(*core.sound, *core.sound, form);
     core.clock = std::make_unique<SystemClock>();
     core.timer1 = std::make_unique<AlignedSecondTimer>();
     core.timer2 = std::make_unique<IntervalTimer>();

@@ -8,8 +8,7 @@ struct RuleStore;
 class TForm1;
 class TForm2;
 class Signal;
-class QtSoundDevice;
-class QtToneDevice;
+class SoundModule;
 class Scheduler;
 class SystemClock;
 class AlignedSecondTimer;
@@ -24,8 +23,7 @@ struct Core {
     Core(Core&&) noexcept;
     ~Core();
 
-    std::unique_ptr<QtSoundDevice> player;
-    std::unique_ptr<QtToneDevice> tones;
+    std::unique_ptr<SoundModule> sound;  // the player and the tones
     std::unique_ptr<Signal> signal;
     std::unique_ptr<SystemClock> clock;
     std::unique_ptr<AlignedSecondTimer> timer1;

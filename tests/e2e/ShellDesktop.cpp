@@ -181,6 +181,8 @@ void Key(const QString& key) {
 
 Program::Program() {
     QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/zorelik"), executable());
+    // The sound module, where the program looks for it beside itself.
+    QFile::link(QStringLiteral(ZORELIK_BUILD_DIR "/lib"), dir_.filePath(QStringLiteral("lib")));
 }
 
 Program::~Program() {

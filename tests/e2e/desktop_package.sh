@@ -2,8 +2,8 @@
 # The Debian package as a user gets it: the validators accept the desktop entry and the
 # software-centre description, cpack builds the .deb, it unpacks into a fresh folder with all
 # its files, every package it depends on exists in Debian, and the unpacked program, run by a
-# user who cannot write beside it, starts in the tray, stays running, ends on a close request
-# and keeps its settings in ~/.config/zorelik/.
+# user who cannot write beside it, starts in the tray, stays running, ends on a close request,
+# keeps its settings in ~/.config/zorelik/, and loads its sound module for a signal.
 # Usage: desktop_package.sh SOURCE_DIR BUILD_DIR CLOSE_WINDOW_TOOL
 set -euo pipefail
 pid=
@@ -85,6 +85,19 @@ if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop o
   [ -s "$user/home/.config/zorelik/zorelik.INI" ] ||
     fail "no settings file in ~/.config/zorelik/: $(find "$user" -name '*.INI')"
   [ ! -e "$(dirname "$program")/zorelik.INI" ] || fail "settings written beside the program"
+
+  # A rule that is due at once sounds its signal (the melody, for a file that is not there):
+  # the program loads its sound module from the unpacked tree.
+  printf '%s\r\n' '[Scheduler]' 'RightsAmount=1' 'Right1=Now,T,0000-2359,0:1111111,1:/no/such.wav,0,1:/bin/true' \
+    >"$user/home/.config/zorelik/zorelik.INI"
+  (cd "$user/home" &&
+    exec "${as_user[@]}" DBUS_SESSION_BUS_ADDRESS="unix:path=$user/runtime/bus" "$program") \
+    >"$work/run.log" 2>&1 &
+  pid=$!
+  loaded() { grep -q '/usr/lib/zorelik/zorelik-sound\.so$' "/proc/$pid/maps"; }
+  for _ in $(seq 100); do loaded && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+  loaded || { cat "$work/run.log"; fail "the sound module was not loaded for the signal"; }
+  ! grep -q 'no sound output' "$work/run.log" || { cat "$work/run.log"; fail "no sound output"; }
   exit 0
 fi
 
@@ -108,7 +121,7 @@ deb=${debs[0]}
 root=$work/root
 dpkg -x "$deb" "$root"
 
-for f in usr/bin/zorelik \
+for f in usr/bin/zorelik usr/lib/zorelik/zorelik-sound.so \
          usr/share/applications/zorelik.desktop \
          usr/share/metainfo/org.zorelik.zorelik.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/zorelik.svg; do
@@ -161,7 +174,7 @@ for group in "${groups[@]}"; do
   done
   [ -n "$ok" ] || fail "dependency not in Debian here: $group"
 done
-missing=$(ldd "$root/usr/bin/zorelik" | grep 'not found' || true)
+missing=$(ldd "$root/usr/bin/zorelik" "$root/usr/lib/zorelik/zorelik-sound.so" | grep 'not found' || true)
 [ -z "$missing" ] || fail "unresolved libraries: $missing"
 
 # -- the unpacked program starts and stays running. It gets an X server, bus and tray host of

@@ -24,6 +24,7 @@ finish() {
 trap finish EXIT
 mkdir -p "$run/bin"
 cp "$program" "$run/bin/zorelik"
+ln -s "$(dirname "$program")/lib" "$run/bin/lib"  # the sound module
 ini="$run/bin/zorelik.INI"
 printf '%s\r\n' '[Main]' 'RingOnEvent=1' 'ScreenSaverOff=0' '[TVConfig]' 'TVPath=' 'TVTitle=XYZ' \
   '[Scheduler]' 'RightsAmount=1' 'Right1=Утро,F,0700-0715,0:1111100,0,0,1:/bin/true' |
