@@ -135,7 +135,15 @@ QVector<ToneRun> toneRuns(const QString& wavPath) {
         int crossings = 0;
         double loudSamples = 0;
         float peak = 0;
-        while (loud(f) && std::fabs(frequencyAt(f) - base) <= 0.25 * base) {
+        const auto fits = [&](size_t g) {
+            if (!loud(g)) return false;
+            if (std::fabs(frequencyAt(g) - base) <= 0.25 * base) return true;
+            // The last frame before another tone: its 10 ms estimate mixes in the next tone,
+            // but by itself it still belongs here.
+            const double own = frames[g].crossings / 2.0 / (double(span(g)) / rate);
+            return g > first && loud(g + 1) && std::fabs(own - base) <= 0.25 * base;
+        };
+        while (fits(f)) {
             crossings += frames[f].crossings;
             loudSamples += span(f);
             peak = std::max(peak, frames[f].peak);

@@ -208,8 +208,8 @@ class SignalSoundTest : public QObject {
             signal.PlaySignal(name);
             took = clock.elapsed();
         });
-        // The analyser reads a frequency over two frames, so a low tone between two others can
-        // lose a frame at either edge: 500 Hz gets 5 ms more room.
+        // The frame where one tone gives way to the next fits neither, and a low tone's
+        // estimate is the coarsest: 500 Hz gets 5 ms more room.
         const QString wrong =
             mismatch(runs, {{2000, 100}, {1000, 100}, {500, 100, 20}, {3000, 100}});
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
