@@ -87,7 +87,8 @@ if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop o
   [ ! -e "$(dirname "$program")/zorelik.INI" ] || fail "settings written beside the program"
 
   # A rule that is due at once sounds its signal (the melody, for a file that is not there):
-  # the program loads its sound module from the unpacked tree.
+  # the program loads its sound module from the unpacked tree. No window holds after 23:59:00.
+  while [ "$(date +%H%M)" = 2359 ]; do sleep 1; done
   printf '%s\r\n' '[Scheduler]' 'RightsAmount=1' 'Right1=Now,T,0000-2359,0:1111111,1:/no/such.wav,0,1:/bin/true' \
     >"$user/home/.config/zorelik/zorelik.INI"
   (cd "$user/home" &&

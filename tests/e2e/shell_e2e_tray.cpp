@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTime>
 #include <QtTest>
 
 #include <csignal>
@@ -73,6 +74,8 @@ class ShellTrayTest : public QObject {
     // to the tray, and the icon rings (its pictures alternate) until the next tick.
     void ruleFiresFromTheTray() {
         const QString fired = program->folder() + QStringLiteral("/fired");
+        // No window holds after 23:59:00, the latest end there is.
+        while (QTime::currentTime() >= QTime(23, 59)) QTest::qWait(500);
         program->writeSettings(
             "[Main]\r\nRingOnEvent=0\r\n[Scheduler]\r\nRightsAmount=1\r\n"
             "Right1=Always,T,0000-2359,0:1111111,0,0,1:/bin/touch " +
