@@ -16,7 +16,8 @@ using namespace zorelik;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    // A tenth of a second of a loud square wave: 44.1 kHz, 16-bit mono.
+    // A tenth of a second of a loud square wave: 44.1 kHz, 16-bit mono. Written by hand rather
+    // than with the tests' libsndfile writer, which would load libsndfile ahead of the module.
     const QString file = dir.filePath("short.wav");
     {
         QByteArray pcm;
