@@ -1,6 +1,6 @@
 // A keystroke in the rule name with 21 rules stored, from the key event until the settings
 // file is durable on disk, and 200 characters typed at 20 per second.
-//   build/bench/editor/bench_editor [--benchmark_repetitions=5]
+//   build-ci/bench/editor/bench_editor [--benchmark_repetitions=5]
 // BENCH_DIR chooses the folder for the settings file (default: a fresh one under /tmp).
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"

@@ -1,6 +1,6 @@
 // The settings file's costs: a full save of 21 long rules (durable on disk), the load of that
 // file, and splitting one rule text field by field.
-//   build/bench/rules/bench_rules [--benchmark_repetitions=5]
+//   build-ci/bench/rules/bench_rules [--benchmark_repetitions=5]
 // BENCH_DIR chooses the folder for the file (default: a fresh one under /tmp).
 #include "fakes/QuietSettingsHost.h"
 #include "rules/Profile.h"

@@ -1,6 +1,6 @@
 // The cost of one tick's evaluation: CheckRules over 21 enabled rules in a steady state (no
 // edge, as on almost every tick), and the whole Timer1Timer around it.
-//   build/bench/scheduler/bench_scheduler [--benchmark_repetitions=5]
+//   build-ci/bench/scheduler/bench_scheduler [--benchmark_repetitions=5]
 #include "fakes/FakeAppShell.h"
 #include "fakes/FakeClock.h"
 #include "fakes/FakeKeepAlive.h"

@@ -1,7 +1,7 @@
 // Firing latency of the scheduler with the real clock, tick timer and launcher (the windows
 // and the signal are stand-ins): FIRINGS rules fire at the start of the next minutes and start
 // bench_stamp, which records its own start. Prints each firing's delay after its minute.
-//   build/bench/scheduler/bench_firing_latency [FIRINGS=5]
+//   build-ci/bench/scheduler/bench_firing_latency [FIRINGS=5]
 #include "RealTimeRig.h"
 #include "rules/AppError.h"
 

@@ -2,7 +2,7 @@
 // with the real tick timer, clock and scheduler evaluating 21 enabled rules that never fire
 // (the windows and the signal are stand-ins). Prints the median, p99 and largest lateness and
 // the process's CPU time over the run.
-//   build/bench/scheduler/bench_tick_lateness [TICKS=600]
+//   build-ci/bench/scheduler/bench_tick_lateness [TICKS=600]
 #include "RealTimeRig.h"
 
 #include <QCoreApplication>

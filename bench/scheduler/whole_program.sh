@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Whole-program figures of the scheduler, measured on build/zorelik running in a private test
+# Whole-program figures of the scheduler, measured on build-ci/zorelik running in a private test
 # desktop (scripts/desktop.sh) with a settings file of 21 enabled rules:
 #
 #   bench/scheduler/whole_program.sh latency [FIRINGS=5]
@@ -12,11 +12,12 @@
 #   bench/scheduler/whole_program.sh idle [SECONDS=600]
 #       CPU time (user + system) the program uses while nothing fires.
 #
-# BUILD_DIR picks the build (default: build). The program runs as a copy in a temporary folder
-# with its own settings file beside it, so the build's own settings are left alone.
+# BUILD_DIR picks the build (default: build-ci, the one the test command builds). The program
+# runs as a copy in a temporary folder with its own settings file beside it, so the build's own
+# settings are left alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${BUILD_DIR:-$root/build}
+build=${BUILD_DIR:-$root/build-ci}
 mode=${1:?usage: whole_program.sh latency|ticks|idle [COUNT]}
 count=${2:-}
 

@@ -2,10 +2,10 @@
 # Whole-process figures of the program in the tray, on a private X server with a tray host:
 # start-up to the icon docked (target: at most 300 ms) and resident memory after 10 s idle
 # (target: at most 1.3 x a bare Qt Widgets tray program built the same way).
-#   bench/shell/run.sh [BUILD_DIR]      (default: build)
+#   bench/shell/run.sh [BUILD_DIR]      (default: build-ci, the test command's)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
+build=$(cd "${1:-$root/build-ci}" && pwd)
 probe=$build/bench/shell/shell_probe
 bare=$build/bench/shell/bench_shell_bare_tray
 run=$(mktemp -d /tmp/bench-shell.XXXXXX)

@@ -1,6 +1,6 @@
 // The program's first signal, which also loads its sound module (Qt Multimedia, PulseAudio,
 // libsndfile): this process links none of them, as the program does not. Once per process.
-//   scripts/desktop.sh /tmp/zorelik-bench -- build/bench/signal/bench_first_signal
+//   scripts/desktop.sh /tmp/zorelik-bench -- build-ci/bench/signal/bench_first_signal
 #include "MonitorTap.h"
 #include "fakes/FakeAppShell.h"
 #include "platform/linux/SoundModule.h"

@@ -1,6 +1,6 @@
 // How quickly and how cheaply the signal sounds. Run inside the test desktop (it needs the
 // sound server's test sink):
-//   scripts/desktop.sh /tmp/zorelik-bench -- build/bench/signal/bench_signal
+//   scripts/desktop.sh /tmp/zorelik-bench -- build-ci/bench/signal/bench_signal
 #include "MonitorTap.h"
 #include "SinkRecording.h"
 #include "fakes/FakeAppShell.h"
