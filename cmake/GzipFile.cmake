@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # zorelik_gzip_file(TARGET SOURCE OUTPUT): OUTPUT is SOURCE compressed as Debian wants its
 # documentation and manual pages (gzip -9, no name or time stamp, so the bytes are the same on
 # every build); TARGET builds it with the default target.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The package's version is the project's. The changelog, the AppStream file and the manual
 # pages name it by hand, so a new version without its entries stops the configuration here.
 set(changelog ${PROJECT_SOURCE_DIR}/data/debian/changelog)

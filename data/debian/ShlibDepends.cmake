@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Read by cpack before it builds the package: adds to Depends the library packages that
 # dpkg-shlibdeps finds for the program and its sound module, as built.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a distribution checks it: cpack builds the .deb, lintian finds no error
 # and no warning in it (informational tags are listed), it holds exactly the expected files and
 # no maintainer scripts, its manual pages pass man's and lexgrog's checks and `man zorelik`
