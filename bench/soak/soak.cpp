@@ -12,7 +12,7 @@
 #include "platform/AppShell.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"
-#include "platform/SignalPort.h"
+#include "signal/SignalPort.h"
 #include "platform/TopLevelWindows.h"
 #include "rules/AppError.h"
 #include "rules/RuleStore.h"

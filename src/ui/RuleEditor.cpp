@@ -1,6 +1,6 @@
 #include "ui/RuleEditor.h"
 
-#include "platform/SignalPort.h"
+#include "signal/SignalPort.h"
 #include "rules/Conversions.h"
 #include "rules/RuleText.h"
 #include "ui/ErrorReport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/SignalPort.h"
+#include "signal/SignalPort.h"
 
 #include <QStringList>
 #include <functional>

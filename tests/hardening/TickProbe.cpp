@@ -9,7 +9,7 @@
 #include "platform/AppShell.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"
-#include "platform/SignalPort.h"
+#include "signal/SignalPort.h"
 #include "platform/TopLevelWindows.h"
 #include "platform/linux/AlignedSecondTimer.h"
 #include "platform/linux/IntervalTimer.h"
