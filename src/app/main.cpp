@@ -6,7 +6,7 @@
 #include "ui/ErrorReport.h"
 #include "ui/MainForm.h"
 #include "ui/RuleEditor.h"
-#include "ui/ShellStyle.h"
+#include "ui/widgets/ShellStyle.h"
 #include "ui/TVConfigForm.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 // The editor's special fields on their own: what typing does to them and the text they give.
 #include "editor_typing.h"
-#include "ui/DateEdit.h"
+#include "ui/widgets/DateEdit.h"
 #include "ui/ErrorReport.h"
-#include "ui/SpinField.h"
-#include "ui/TextField.h"
-#include "ui/TimeField.h"
+#include "ui/widgets/SpinField.h"
+#include "ui/widgets/TextField.h"
+#include "ui/widgets/TimeField.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

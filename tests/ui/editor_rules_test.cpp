@@ -5,10 +5,10 @@
 
 #include "fakes/FakeSignal.h"
 #include "rules/RuleText.h"
-#include "ui/DateEdit.h"
-#include "ui/RadioGroup.h"
-#include "ui/SpinField.h"
-#include "ui/TimeField.h"
+#include "ui/widgets/DateEdit.h"
+#include "ui/widgets/RadioGroup.h"
+#include "ui/widgets/SpinField.h"
+#include "ui/widgets/TimeField.h"
 
 #include <QAction>
 #include <QCheckBox>

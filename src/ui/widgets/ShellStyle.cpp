@@ -1,4 +1,4 @@
-#include "ui/ShellStyle.h"
+#include "ui/widgets/ShellStyle.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "ui/TimeField.h"
+#include "ui/widgets/TimeField.h"
 
 #include "ui/ErrorReport.h"
 

@@ -1,4 +1,4 @@
-#include "ui/DateEdit.h"
+#include "ui/widgets/DateEdit.h"
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/MaskedField.h"
+#include "ui/widgets/MaskedField.h"
 
 #include <QApplication>
 #include <QClipboard>

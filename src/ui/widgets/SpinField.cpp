@@ -1,4 +1,4 @@
-#include "ui/SpinField.h"
+#include "ui/widgets/SpinField.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/MaskedField.h"
+#include "ui/widgets/MaskedField.h"
 
 namespace zorelik {
 
