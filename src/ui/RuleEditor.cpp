@@ -4,7 +4,7 @@
 #include "rules/Conversions.h"
 #include "rules/RuleText.h"
 #include "ui/ErrorReport.h"
-#include "ui/TVConfigForm.h"
+#include "ui/TForm2.h"
 #include "ui_RuleEditor.h"
 
 #include <QAction>

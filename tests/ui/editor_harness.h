@@ -6,7 +6,7 @@
 #include "rules/SettingsHost.h"
 #include "ui/ErrorReport.h"
 #include "ui/RuleEditor.h"
-#include "ui/TVConfigForm.h"
+#include "ui/TForm2.h"
 
 #include <QDate>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "fakes/FakeTimer.h"
 #include "rules/Profile.h"
 #include "ui/ErrorReport.h"
-#include "ui/MainForm.h"
+#include "ui/TForm1.h"
 #include "ui/RuleEditor.h"
-#include "ui/TVConfigForm.h"
+#include "ui/TForm2.h"
 
 #include <QAction>
 #include <QApplication>

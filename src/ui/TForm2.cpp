@@ -1,4 +1,4 @@
-#include "ui/TVConfigForm.h"
+#include "ui/TForm2.h"
 
 #include "ui/ErrorReport.h"
 #include "ui_TForm2.h"

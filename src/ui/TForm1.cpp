@@ -1,12 +1,12 @@
-#include "ui/MainForm.h"
+#include "ui/TForm1.h"
 
 #include "platform/Timer.h"
 #include "ui/ErrorReport.h"
 #include "ui/FormPlacement.h"
 #include "ui/MessageBox.h"
 #include "ui/RuleEditor.h"
-#include "ui/TVConfigForm.h"
-#include "ui_MainForm.h"
+#include "ui/TForm2.h"
+#include "ui_TForm1.h"
 
 #include <QApplication>
 #include <QCloseEvent>
