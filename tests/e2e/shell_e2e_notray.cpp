@@ -1,5 +1,5 @@
 // The real program on a desktop whose tray host comes late and goes again.
-#include "ShellDesktop.h"
+#include "support/ShellDesktop.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 // The real program under a desktop with a window manager and a tray host.
-#include "ShellDesktop.h"
+#include "support/ShellDesktop.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 //   closed <time> its falling edge (the TV window is closed)
 // The clock test runs it under libfaketime and moves the wall clock under it.
 
-#include "SchedulerRig.h"
+#include "support/SchedulerRig.h"
 #include "platform/AppShell.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"

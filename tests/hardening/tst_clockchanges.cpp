@@ -4,7 +4,7 @@
 // once per rising edge of its condition, never for a window that ended while the program was
 // not looking, and does fire when the program wakes inside a window.
 
-#include "SchedulerRig.h"
+#include "support/SchedulerRig.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -3,7 +3,7 @@
 // is not started with a wrong channel, and no rule is lost. Once the folder is back, the next
 // firing writes the channel and starts the program.
 
-#include "SchedulerRig.h"
+#include "support/SchedulerRig.h"
 #include "rules/Profile.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // them, with nothing expanded), and never passes through a shell: a real child records the
 // arguments it received, and no shell syntax has any effect.
 
-#include "PortRig.h"
+#include "support/PortRig.h"
 #include "platform/linux/ProcessLauncher.h"
 
 #include <QDir>

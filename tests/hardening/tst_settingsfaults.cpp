@@ -3,7 +3,7 @@
 // "cannot write" error or the save lands in the fallback place, and no rule is lost: once the
 // fault is gone the next save writes everything and the next start loads it back.
 
-#include "FakeSettingsHost.h"
+#include "support/FakeSettingsHost.h"
 #include "rules/AppError.h"
 #include "rules/Profile.h"
 #include "rules/Settings.h"

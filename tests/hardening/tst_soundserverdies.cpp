@@ -4,8 +4,8 @@
 //
 // The test runs a sound server of its own, so that it may kill it.
 
-#include "SinkRecording.h"
-#include "fakes/FakeAppShell.h"
+#include "support/SinkRecording.h"
+#include "support/FakeAppShell.h"
 #include "platform/linux/QtSoundDevice.h"
 #include "platform/linux/QtToneDevice.h"
 #include "signal/Signal.h"

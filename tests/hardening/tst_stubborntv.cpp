@@ -3,7 +3,7 @@
 // next falling edge to the same window; once the TV program is gone, a stop sends nothing and
 // reports nothing. Real X windows, a real TV stand-in.
 
-#include "PortRig.h"
+#include "support/PortRig.h"
 #include "platform/linux/XcbTopLevelWindows.h"
 
 #include <QProcess>

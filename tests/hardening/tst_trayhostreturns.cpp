@@ -3,7 +3,7 @@
 // host returns the icon docks again, just one, and the window leaves the taskbar. Nothing is
 // lost: the program keeps running and its settings file is untouched.
 
-#include "ShellDesktop.h"
+#include "support/ShellDesktop.h"
 
 #include <QtTest>
 

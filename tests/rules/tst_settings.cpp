@@ -1,4 +1,4 @@
-#include "FakeSettingsHost.h"
+#include "support/FakeSettingsHost.h"
 #include "rules/AppError.h"
 #include "rules/Profile.h"
 #include "rules/Settings.h"

@@ -1,7 +1,7 @@
 // The signal's order of operations and its volume bookkeeping, with fake devices.
-#include "fakes/FakeAppShell.h"
-#include "fakes/FakeSoundDevice.h"
-#include "fakes/FakeToneDevice.h"
+#include "support/FakeAppShell.h"
+#include "support/FakeSoundDevice.h"
+#include "support/FakeToneDevice.h"
 #include "signal/Signal.h"
 
 #include <QtTest>

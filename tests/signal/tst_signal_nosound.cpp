@@ -1,6 +1,6 @@
 // The signal on a desktop without any sound server: the melody path, silent but on time.
-#include "SinkRecording.h"
-#include "fakes/FakeAppShell.h"
+#include "support/SinkRecording.h"
+#include "support/FakeAppShell.h"
 #include "platform/linux/QtSoundDevice.h"
 #include "platform/linux/QtToneDevice.h"
 #include "signal/Signal.h"

@@ -1,6 +1,6 @@
 // The signal through the real sound server: what the test sink actually played.
-#include "SinkRecording.h"
-#include "fakes/FakeAppShell.h"
+#include "support/SinkRecording.h"
+#include "support/FakeAppShell.h"
 #include "platform/linux/QtSoundDevice.h"
 #include "platform/linux/QtToneDevice.h"
 #include "signal/Signal.h"

@@ -3,7 +3,7 @@
 #include "editor_harness.h"
 #include "editor_typing.h"
 
-#include "fakes/FakeSignal.h"
+#include "support/FakeSignal.h"
 #include "rules/RuleText.h"
 #include "ui/widgets/DateEdit.h"
 #include "ui/widgets/RadioGroup.h"

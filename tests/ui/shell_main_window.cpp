@@ -1,4 +1,4 @@
-#include "fakes/FakeTimer.h"
+#include "support/FakeTimer.h"
 #include "rules/Profile.h"
 #include "ui/ErrorReport.h"
 #include "ui/TForm1.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SchedulerRig.h"
+#include "support/SchedulerRig.h"
 
 namespace zorelik::test {
 

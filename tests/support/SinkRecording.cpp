@@ -1,4 +1,4 @@
-#include "SinkRecording.h"
+#include "support/SinkRecording.h"
 
 #include <signal.h>
 #include <sndfile.h>

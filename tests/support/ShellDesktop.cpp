@@ -1,4 +1,4 @@
-#include "ShellDesktop.h"
+#include "support/ShellDesktop.h"
 
 #include <xcb/xproto.h>
 #include <QFile>
