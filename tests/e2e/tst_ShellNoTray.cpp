@@ -71,4 +71,4 @@ class ShellNoTrayTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(ShellNoTrayTest)
-#include "shell_e2e_notray.moc"
+#include "tst_ShellNoTray.moc"

@@ -208,4 +208,4 @@ void SettingsFaultsTest::readOnlyFolderSavesInConfigHome() {
 }
 
 QTEST_APPLESS_MAIN(SettingsFaultsTest)
-#include "tst_settingsfaults.moc"
+#include "tst_SettingsFaults.moc"

@@ -245,4 +245,4 @@ class ShellTrayTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(ShellTrayTest)
-#include "shell_e2e_tray.moc"
+#include "tst_ShellTray.moc"

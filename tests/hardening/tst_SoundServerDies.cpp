@@ -142,4 +142,4 @@ void SoundServerDiesTest::signalOutlivesTheServer() {
 }
 
 QTEST_GUILESS_MAIN(SoundServerDiesTest)
-#include "tst_soundserverdies.moc"
+#include "tst_SoundServerDies.moc"

@@ -136,4 +136,4 @@ void ConversionsTest::date() {
 }
 
 QTEST_APPLESS_MAIN(ConversionsTest)
-#include "tst_conversions.moc"
+#include "tst_Conversions.moc"

@@ -307,4 +307,4 @@ class SignalSoundTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(SignalSoundTest)
-#include "tst_signal_sound.moc"
+#include "tst_SignalSound.moc"

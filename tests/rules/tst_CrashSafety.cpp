@@ -58,4 +58,4 @@ void CrashSafetyTest::killedSaverLeavesCompleteFile() {
 }
 
 QTEST_APPLESS_MAIN(CrashSafetyTest)
-#include "tst_crashsafety.moc"
+#include "tst_CrashSafety.moc"

@@ -115,4 +115,4 @@ void RealClockJumpTest::jumpIsNoticedByTheNextTick() {
 }
 
 QTEST_GUILESS_MAIN(RealClockJumpTest)
-#include "tst_realclockjump.moc"
+#include "tst_RealClockJump.moc"

@@ -197,4 +197,4 @@ void ClockChangesTest::script() {
 }
 
 QTEST_APPLESS_MAIN(ClockChangesTest)
-#include "tst_clockchanges.moc"
+#include "tst_ClockChanges.moc"

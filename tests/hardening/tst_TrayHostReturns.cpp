@@ -66,4 +66,4 @@ void TrayHostReturnsTest::killedAndBack() {
 }
 
 QTEST_GUILESS_MAIN(TrayHostReturnsTest)
-#include "tst_trayhostreturns.moc"
+#include "tst_TrayHostReturns.moc"

@@ -174,4 +174,4 @@ void ProfileTest::failedSaveLeavesOldFile() {
 }
 
 QTEST_APPLESS_MAIN(ProfileTest)
-#include "tst_profile.moc"
+#include "tst_Profile.moc"

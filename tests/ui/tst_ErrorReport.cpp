@@ -108,4 +108,4 @@ class ErrorReportTest : public QObject {
 };
 
 QTEST_MAIN(ErrorReportTest)
-#include "shell_error_report.moc"
+#include "tst_ErrorReport.moc"

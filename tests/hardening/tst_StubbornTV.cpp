@@ -75,4 +75,4 @@ void StubbornTVTest::closeRefusedIsSentAgainLater() {
 }
 
 QTEST_GUILESS_MAIN(StubbornTVTest)
-#include "tst_stubborntv.moc"
+#include "tst_StubbornTV.moc"

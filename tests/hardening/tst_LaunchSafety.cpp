@@ -123,4 +123,4 @@ void LaunchSafetyTest::argumentsArriveExactly() {
 }
 
 QTEST_GUILESS_MAIN(LaunchSafetyTest)
-#include "tst_launchsafety.moc"
+#include "tst_LaunchSafety.moc"

@@ -55,4 +55,4 @@ class SignalNoSoundTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(SignalNoSoundTest)
-#include "tst_signal_nosound.moc"
+#include "tst_SignalNoSound.moc"

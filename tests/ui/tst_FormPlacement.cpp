@@ -160,4 +160,4 @@ class FormPlacementTest : public QObject {
 };
 
 QTEST_MAIN(FormPlacementTest)
-#include "shell_form_placement.moc"
+#include "tst_FormPlacement.moc"

@@ -391,4 +391,4 @@ class MainWindowTest : public QObject {
 };
 
 QTEST_MAIN(MainWindowTest)
-#include "shell_main_window.moc"
+#include "tst_TForm1.moc"

@@ -1,7 +1,7 @@
 // The rule editor on the real form with the real settings file: every change stores the rule
 // and writes the file, showing a rule fills the fields, and the list's buttons.
-#include "editor_harness.h"
-#include "editor_typing.h"
+#include "EditorHarness.h"
+#include "EditorTyping.h"
 
 #include "support/FakeSignal.h"
 #include "rules/RuleText.h"
@@ -651,4 +651,4 @@ class EditorRulesTest : public QObject {
 };
 
 QTEST_MAIN(EditorRulesTest)
-#include "editor_rules_test.moc"
+#include "tst_RuleEditor.moc"

@@ -95,4 +95,4 @@ class TrayIconTest : public QObject {
 };
 
 QTEST_MAIN(TrayIconTest)
-#include "shell_tray_icon.moc"
+#include "tst_TrayIcon.moc"

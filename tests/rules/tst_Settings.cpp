@@ -305,4 +305,4 @@ void SettingsTest::systemProgramFoldersUseConfigHome() {
 }
 
 QTEST_APPLESS_MAIN(SettingsTest)
-#include "tst_settings.moc"
+#include "tst_Settings.moc"

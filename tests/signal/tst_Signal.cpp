@@ -194,4 +194,4 @@ class SignalTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(SignalTest)
-#include "tst_signal.moc"
+#include "tst_Signal.moc"

@@ -54,4 +54,4 @@ void HandOverFaultsTest::missingFolderThenBack() {
 }
 
 QTEST_APPLESS_MAIN(HandOverFaultsTest)
-#include "tst_handoverfaults.moc"
+#include "tst_HandoverFaults.moc"

@@ -157,4 +157,4 @@ void RuleTextTest::storeAppendsAndDeletes() {
 }
 
 QTEST_APPLESS_MAIN(RuleTextTest)
-#include "tst_ruletext.moc"
+#include "tst_RuleText.moc"

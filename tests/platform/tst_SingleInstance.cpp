@@ -162,4 +162,4 @@ class SingleInstanceTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)
-#include "shell_single_instance.moc"
+#include "tst_SingleInstance.moc"

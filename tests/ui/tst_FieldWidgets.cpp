@@ -1,5 +1,5 @@
 // The editor's special fields on their own: what typing does to them and the text they give.
-#include "editor_typing.h"
+#include "EditorTyping.h"
 #include "ui/widgets/DateEdit.h"
 #include "ui/ErrorReport.h"
 #include "ui/widgets/SpinField.h"
@@ -362,4 +362,4 @@ class EditorFieldsTest : public QObject {
 };
 
 QTEST_MAIN(EditorFieldsTest)
-#include "editor_fields_test.moc"
+#include "tst_FieldWidgets.moc"
