@@ -2,7 +2,7 @@
 # Runs every fuzz target for 10^7 executions in all (split over the machine's cores as libFuzzer
 # jobs sharing one corpus) and prints, per target: executions, wall time, executions per second,
 # coverage reached and the corpus size. Any finding fails the run and its input is kept.
-#   bench/fuzz.sh [EXECUTIONS]        (builds the fuzz preset first; default 10^7)
+#   fuzz/bench.sh [EXECUTIONS]        (builds the fuzz preset first; default 10^7)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)

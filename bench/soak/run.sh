@@ -2,9 +2,9 @@
 # The soak: a simulated day of the scheduler (fake clock, one tick per simulated second, 21
 # rules, repetitions, editor changes between ticks), built with ASan/UBSan so that LeakSanitizer
 # checks it at the end. Prints the firings accounted for and the heap per simulated hour.
-#   bench/soak.sh [HOURS]      (default 24)
+#   bench/soak/run.sh [HOURS]      (default 24)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 cmake --preset asan -B build-soak -DZORELIK_BENCH=ON -DZORELIK_TESTS=OFF >/dev/null
 cmake --build build-soak --target zorelik_soak
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
