@@ -2,6 +2,7 @@
 # zorelik_gzip_file(TARGET SOURCE OUTPUT): OUTPUT is SOURCE compressed as Debian wants its
 # documentation and manual pages (gzip -9, no name or time stamp, so the bytes are the same on
 # every build); TARGET builds it with the default target.
+include_guard(GLOBAL)
 find_program(ZORELIK_GZIP gzip REQUIRED)
 function(zorelik_gzip_file target source output)
     get_filename_component(name ${output} NAME_WLE)
