@@ -1,6 +1,10 @@
 // The cost of one tick's evaluation: CheckRules over 21 enabled rules in a steady state (no
 // edge, as on almost every tick), and the whole Timer1Timer around it.
 //   build/bench/scheduler/bench_scheduler [--benchmark_repetitions=5]
+#include "platform/linux/SystemClock.h"
+#include "rules/RuleStore.h"
+#include "rules/Settings.h"
+#include "scheduler/Scheduler.h"
 #include "support/FakeAppShell.h"
 #include "support/FakeClock.h"
 #include "support/FakeKeepAlive.h"
@@ -10,10 +14,6 @@
 #include "support/FakeTimer.h"
 #include "support/FakeWindows.h"
 #include "support/QuietSettingsHost.h"
-#include "platform/linux/SystemClock.h"
-#include "rules/RuleStore.h"
-#include "rules/Settings.h"
-#include "scheduler/Scheduler.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,7 +41,7 @@ struct Fixture {
 // Every kind of rule the editor writes, all enabled: weekly and dated, before, inside and
 // after their windows, with signals, repetitions, programs and TV channels.
 Fixture::Fixture(Clock* realClock)
-    : scheduler(store, settings, host,
+    : scheduler(store, settings.SchedulerReady, host,
                 SchedulerPorts{realClock ? *realClock : clock, timer2, shell, signal, launcher,
                                windows, keepAlive}) {
     const QStringList kinds = {

@@ -11,7 +11,6 @@
 #include "rules/RuleFields.h"
 #include "rules/RuleStore.h"
 #include "rules/RuleText.h"
-#include "rules/Settings.h"
 #include "scheduler/SchedulerHost.h"
 #include "signal/SignalPort.h"
 
@@ -39,9 +38,9 @@ class Scheduler::TrackedIndex {
     Scheduler& s_;
 };
 
-Scheduler::Scheduler(RuleStore& store, Settings& settings, SchedulerHost& host,
+Scheduler::Scheduler(RuleStore& store, const bool& ready, SchedulerHost& host,
                      const SchedulerPorts& ports)
-    : store_(store), settings_(settings), host_(host), ports_(ports) {}
+    : store_(store), ready_(ready), host_(host), ports_(ports) {}
 
 void Scheduler::Timer1Timer() {
     if (TickBusy) return;
@@ -53,7 +52,7 @@ void Scheduler::Timer1Timer() {
     } clearBusy{TickBusy};
 
     ports_.keepAlive.keepAlive(host_.screenSaverOff());
-    if (settings_.SchedulerReady) {
+    if (ready_) {
         ports_.shell.setTrayAnimated(false);
         if (CheckRules() && !ports_.shell.trayAnimated()) ports_.shell.setTrayAnimated(true);
     }

@@ -18,7 +18,7 @@ struct PortRig {
     Launcher launcher;
     Windows windows;
     FakeKeepAlive keepAlive;
-    Scheduler scheduler{store, settings, host,
+    Scheduler scheduler{store, settings.SchedulerReady, host,
                         SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive}};
 
     PortRig() { settings.SchedulerReady = true; }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "rules/AppError.h"
+#include "rules/RuleStore.h"
+#include "rules/Settings.h"
+#include "scheduler/Scheduler.h"
 #include "support/FakeAppShell.h"
 #include "support/FakeClock.h"
 #include "support/FakeKeepAlive.h"
@@ -9,10 +13,6 @@
 #include "support/FakeTimer.h"
 #include "support/FakeWindows.h"
 #include "support/QuietSettingsHost.h"
-#include "rules/AppError.h"
-#include "rules/RuleStore.h"
-#include "rules/Settings.h"
-#include "scheduler/Scheduler.h"
 
 #include <QStringList>
 
@@ -32,7 +32,7 @@ struct SchedulerRig {
     FakeLauncher launcher;
     FakeWindows windows;
     FakeKeepAlive keepAlive;
-    Scheduler scheduler{store, settings, host,
+    Scheduler scheduler{store, settings.SchedulerReady, host,
                         SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive}};
     QStringList errors;
 
