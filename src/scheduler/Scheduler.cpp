@@ -235,14 +235,14 @@ void Scheduler::FindTVWindow(const QString& tvTitle) {
 void Scheduler::RepetitionStep(int i, int times, int minutes,
                                const std::optional<QString>& waveFile) {
     if (i == RepeatingRule) {
-        const int extra = times - Tag;
+        const int extra = times - RepetitionsLeft;
         if (!waveFile) return;  // no signal: the repetition sounds nothing
         for (int k = 0; k < extra; ++k) ports_.signal.PlaySignal(*waveFile);
         return;
     }
     if (times > 1) {
         RepeatingRule = i;
-        Tag = times - 1;
+        RepetitionsLeft = times - 1;
         ports_.timer2.setInterval(minutes * 60000);
         ports_.timer2.setEnabled(true);
     }
@@ -255,8 +255,8 @@ void Scheduler::Timer2Timer() {
         return;
     }
     FireRule(RepeatingRule);
-    --Tag;
-    if (Tag <= 0) EndRepetition();
+    --RepetitionsLeft;
+    if (RepetitionsLeft <= 0) EndRepetition();
 }
 
 void Scheduler::OffButtonClick() {
@@ -266,7 +266,7 @@ void Scheduler::OffButtonClick() {
 
 void Scheduler::EndRepetition() {
     ports_.timer2.setEnabled(false);
-    Tag = 0;
+    RepetitionsLeft = 0;
     RepeatingRule = -1;
 }
 

@@ -68,7 +68,7 @@ class Scheduler {
     bool WasInTray = false;
     WindowId TVWindow = 0;
     int RepeatingRule = -1;
-    int Tag = 0;  // of Timer2: repetitions still to come
+    int RepetitionsLeft = 0;  // Timer2's Tag: repetitions still to come
 
   private:
     // An index held across a PlaySignal; RuleDeleted moves it along with its rule, or sets it
