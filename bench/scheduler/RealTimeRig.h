@@ -12,6 +12,7 @@
 #include "support/FakeAppShell.h"
 #include "support/FakeKeepAlive.h"
 #include "support/FakeSchedulerHost.h"
+#include "support/FakeSettingsLocation.h"
 #include "support/FakeSignal.h"
 #include "support/FakeWindows.h"
 #include "support/QuietSettingsHost.h"
@@ -21,7 +22,8 @@ namespace zorelik::test {
 struct RealTimeRig {
     RuleStore store;
     QuietSettingsHost settingsHost;
-    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik")};
+    FakeSettingsLocation location;
+    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik"), location};
     FakeSchedulerHost host;
     SystemClock clock;
     AlignedSecondTimer timer1;

@@ -10,6 +10,7 @@
 #include "support/FakeKeepAlive.h"
 #include "support/FakeLauncher.h"
 #include "support/FakeSchedulerHost.h"
+#include "support/FakeSettingsLocation.h"
 #include "support/FakeSignal.h"
 #include "support/FakeTimer.h"
 #include "support/FakeWindows.h"
@@ -26,7 +27,8 @@ struct Fixture {
     explicit Fixture(Clock* realClock = nullptr);
     RuleStore store;
     QuietSettingsHost settingsHost;
-    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik")};
+    FakeSettingsLocation location;
+    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik"), location};
     FakeSchedulerHost host;
     FakeClock clock{QDateTime(QDate(2024, 1, 3), QTime(12, 30, 15, 250))};
     FakeTimer timer2;

@@ -10,6 +10,7 @@
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"
 #include "platform/TopLevelWindows.h"
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/AppError.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
@@ -153,7 +154,8 @@ int main(int argc, char** argv) {
 
     RuleStore store;
     test::QuietSettingsHost editor;
-    Settings settings(store, editor, dir.filePath(QStringLiteral("zorelik")));
+    LinuxSettingsLocation location;
+    Settings settings(store, editor, dir.filePath(QStringLiteral("zorelik")), location);
     Host host(counts, dir.filePath(QStringLiteral("tvviewer")));
     Shell shell;
     Signal signal(counts);

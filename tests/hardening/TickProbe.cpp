@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     }
     RuleStore store;
     test::QuietSettingsHost widgets;
-    Settings settings(store, widgets, QStringLiteral("/nonexistent/zorelik"));
+    test::FakeSettingsLocation location;
+    Settings settings(store, widgets, QStringLiteral("/nonexistent/zorelik"), location);
     Host host;
     Shell shell;
     Silence signal;

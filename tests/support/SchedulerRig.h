@@ -9,6 +9,7 @@
 #include "support/FakeKeepAlive.h"
 #include "support/FakeLauncher.h"
 #include "support/FakeSchedulerHost.h"
+#include "support/FakeSettingsLocation.h"
 #include "support/FakeSignal.h"
 #include "support/FakeTimer.h"
 #include "support/FakeWindows.h"
@@ -23,7 +24,8 @@ namespace zorelik::test {
 struct SchedulerRig {
     RuleStore store;
     QuietSettingsHost settingsHost;
-    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik")};
+    FakeSettingsLocation location;
+    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik"), location};
     FakeSchedulerHost host;
     FakeClock clock{QDateTime(QDate(2024, 1, 1), QTime(8, 0))};  // a Monday
     FakeTimer timer1, timer2;
