@@ -146,10 +146,10 @@ class MainWindowTest : public QObject {
     void startsInTheTray() {
         form->startRunning();
         QVERIFY(form->settings().AppRunning);
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         QVERIFY(!form->isVisible());
         QVERIFY(form->isApplicationMinimized());
-        QVERIFY(!form->trayAnimated());
+        QVERIFY(!form->shell().trayAnimated());
     }
 
     // Each way back and forth between the tray and the window, as a sequence of steps.
@@ -171,14 +171,14 @@ class MainWindowTest : public QObject {
     void trayAndWindow() {
         QFETCH(QStringList, steps);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         for (const QString& step : steps) {
             if (step == u"dbl")
                 emit form->RxTrayIcon1().systemTray().activated(QSystemTrayIcon::DoubleClick);
             else if (step == u"N8")
                 form->N8().trigger();
             else if (step == u"restore")
-                form->restoreApplication();
+                form->shell().restoreApplication();
             else if (step == u"esc")
                 QTest::keyClick(&form->CheckBox9(), Qt::Key_Escape);
             else if (step == u"minimise box")
@@ -187,18 +187,18 @@ class MainWindowTest : public QObject {
         }
         QFETCH(bool, visible);
         QTRY_COMPARE(form->isVisible(), visible);
-        QTEST(form->trayActive(), "iconInTray");
+        QTEST(form->shell().trayActive(), "iconInTray");
         QCOMPARE(form->isApplicationMinimized(), !visible);
-        QCOMPARE(form->RxTrayIcon1().systemTray().isVisible(), form->trayActive());
+        QCOMPARE(form->RxTrayIcon1().systemTray().isVisible(), form->shell().trayActive());
     }
 
     void singleClickDoesNothing() {
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         emit form->RxTrayIcon1().systemTray().activated(QSystemTrayIcon::Trigger);
         QTest::qWait(50);
         QVERIFY(!form->isVisible());
-        QVERIFY(form->trayActive());
+        QVERIFY(form->shell().trayActive());
     }
 
     // No tray host: minimising leaves an ordinary minimised window; when a tray comes the
@@ -208,7 +208,7 @@ class MainWindowTest : public QObject {
         form->startRunning();
         QTRY_VERIFY(form->isVisible());
         QVERIFY(form->isMinimized());
-        QVERIFY(form->trayActive());
+        QVERIFY(form->shell().trayActive());
         trayHost = true;
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 3000);
         trayHost = false;
@@ -225,7 +225,7 @@ class MainWindowTest : public QObject {
         int escapes = 0;
         form->onEscape = [&] { ++escapes; };
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         form->N8().trigger();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         EscCounter counter;
@@ -271,7 +271,7 @@ class MainWindowTest : public QObject {
         form->setTvWindow(&tv);
         form->setScreenSaverOff(true);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         form->N8().trigger();
         showActive();
         QTest::keyClick(form.get(), Qt::Key_F9, Qt::ShiftModifier);
@@ -305,7 +305,7 @@ class MainWindowTest : public QObject {
         QSignalSpy closed(form.get(), &TForm1::mainWindowClosed);
         tick.setEnabled(true);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         if (how == u"button") {
             form->N8().trigger();
             form->BitBtn4().click();
@@ -317,7 +317,7 @@ class MainWindowTest : public QObject {
         }
         QCOMPARE(closed.size(), 1);
         QVERIFY(!tick.enabled());
-        QVERIFY(!form->trayActive());
+        QVERIFY(!form->shell().trayActive());
         QCOMPARE(ProfileFile::load(ini).read(u"Scheduler", u"RightsAmount", {}),
                  QStringLiteral("0"));
         QVERIFY(reports.isEmpty());
@@ -330,12 +330,12 @@ class MainWindowTest : public QObject {
         QVERIFY(QDir().mkdir(ini));  // a folder where the file should be: it cannot be written
         tick.setEnabled(true);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         form->N7().trigger();
         QCOMPARE(reports, QStringList{QStringLiteral("Невозможно записать на %1.").arg(ini)});
         QCOMPARE(closed.size(), 0);
         QVERIFY(tick.enabled());
-        QVERIFY(form->trayActive());
+        QVERIFY(form->shell().trayActive());
         QVERIFY(QDir().rmdir(ini));
         form->N7().trigger();
         QCOMPARE(closed.size(), 1);
@@ -346,7 +346,7 @@ class MainWindowTest : public QObject {
         QSignalSpy closed(form.get(), &TForm1::mainWindowClosed);
         tick.setEnabled(true);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         form->endSession();
         QCOMPARE(closed.size(), 1);
         QVERIFY(!QFile::exists(ini));
@@ -367,9 +367,9 @@ class MainWindowTest : public QObject {
         QFETCH(bool, shown);
         QFETCH(bool, backToTray);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         if (shown) form->N8().trigger();
-        if (backToTray) form->minimizeApplication();
+        if (backToTray) form->shell().minimizeApplication();
         form->savePlacementsAtExit();
         const QString placement = dir->filePath(QStringLiteral("config/zorelik.INI"));
         QTEST(ProfileFile::load(placement).read(u"TForm1", u"ShowCmd", {}), "showCmd");
