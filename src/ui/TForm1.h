@@ -91,14 +91,16 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     void N4Click();
     void N6Click();
 
+    // UserOptions
+    bool screenSaverOff() const override;
+    QString tvPath() const override;
+    QString tvTitle() const override;
+
     // SettingsHost
     bool ringOnEvent() const override;
     void setRingOnEvent(bool on) override;
-    bool screenSaverOff() const override;
     void setScreenSaverOff(bool on) override;
     bool tvWindowExists() const override { return tv_ != nullptr; }
-    QString tvPath() const override;
-    QString tvTitle() const override;
     void addRuleRow(const QString& text, bool checked) override;
     void selectRuleRow(int row) override;
     void showRule(int index) override;
