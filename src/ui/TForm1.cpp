@@ -72,25 +72,6 @@ TForm1::~TForm1() {
     qApp->removeEventFilter(this);
 }
 
-QCheckBox& TForm1::CheckBox9() {
-    return *ui_->CheckBox9;
-}
-QPushButton& TForm1::BitBtn4() {
-    return *ui_->BitBtn4;
-}
-QStatusBar& TForm1::StatusBar1() {
-    return *ui_->StatusBar1;
-}
-QAction& TForm1::N2() {
-    return *ui_->N2;
-}
-QAction& TForm1::N4() {
-    return *ui_->N4;
-}
-QAction& TForm1::N6() {
-    return *ui_->N6;
-}
-
 void TForm1::buildTray() {
     popup_ = new QMenu(this);
     popup_->setObjectName(QStringLiteral("PopupMenu1"));

@@ -48,15 +48,6 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     TrayIcon& RxTrayIcon1() { return shell_.icon(); }
     // The application as the core sees it (AppShell): the tray and the minimise.
     TrayShell& shell() { return shell_; }
-    QMenu& PopupMenu1() { return *popup_; }
-    QCheckBox& CheckBox9();
-    QPushButton& BitBtn4();
-    QStatusBar& StatusBar1();
-    QAction& N2();
-    QAction& N4();
-    QAction& N6();
-    QAction& N7() { return *n7_; }
-    QAction& N8() { return *n8_; }
 
     // Wiring, before FormCreate.
     void setTvWindow(TForm2* tv);  // also keeps its placement
