@@ -1,5 +1,7 @@
 #include "app/Wiring.h"
+#include "platform/linux/SessionPlatform.h"
 #include "platform/linux/SingleInstance.h"
+#include "platform/linux/StatusNotifierItem.h"
 #include "platform/linux/TerminationSignals.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
@@ -16,7 +18,10 @@
 using namespace zorelik;
 
 int main(int argc, char** argv) {
+    SessionPlatform platform;
+    platform.choose();
     QApplication app(argc, argv);
+    platform.settle(qPrintable(QGuiApplication::platformName()));
     // Error boxes shown while the main window sits in the tray must not end the program.
     app.setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ShellStyle);
@@ -54,7 +59,11 @@ int main(int argc, char** argv) {
                      [&form] { form.setSessionEnding(); });
     QObject::connect(&form, &TForm1::mainWindowClosed, &app, [] { QCoreApplication::exit(0); });
 
+    form.RxTrayIcon1().activatesOnClick = ShowsStatusNotifierItem;
     form.startRunning();
+    // The tray item's title is the application's name. Set only now: the window's X class was
+    // taken from it with the first window (above), and stays "zorelik".
+    QCoreApplication::setApplicationName(QStringLiteral("Зорелик"));
     const int status = app.exec();
     form.savePlacementsAtExit();
     return status;

@@ -102,6 +102,8 @@ void TForm1::buildTray() {
     connect(&tray_, &TrayIcon::DblClick, this,
             [this] { Guarded([this] { RxTrayIcon1DblClick(); }); });
     connect(&tray_, &TrayIcon::Click, this, [this] { RxTrayIcon1Click(); });
+    connect(&tray_, &TrayIcon::Activate, this,
+            [this] { Guarded([this] { RxTrayIcon1Activate(); }); });
 }
 
 void TForm1::setTvWindow(TForm2* tv) {
@@ -253,6 +255,13 @@ void TForm1::RxTrayIcon1DblClick() {
     tray_.setActive(false);
     restoreApplication();
     bringToFront();
+}
+
+void TForm1::RxTrayIcon1Activate() {
+    if (minimized_)
+        RxTrayIcon1DblClick();
+    else
+        minimizeApplication();
 }
 
 void TForm1::N8Click() {

@@ -55,7 +55,10 @@ void TrayIcon::step() {
 
 void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
     // The right button (Context) opens the popup menu by itself and raises no click.
-    if (reason == QSystemTrayIcon::Trigger) emit Click();
+    if (reason == QSystemTrayIcon::Trigger) {
+        emit Click();
+        if (activatesOnClick()) emit Activate();
+    }
     if (reason == QSystemTrayIcon::DoubleClick) emit DblClick();
 }
 

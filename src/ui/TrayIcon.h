@@ -37,10 +37,15 @@ class TrayIcon : public QObject {
 
     // Whether the desktop has a tray to show the icon in; tests replace it.
     std::function<bool()> hostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    // Whether a left click is the tray's one way of opening (a StatusNotifierItem host sends
+    // a single activation and no double click); false: an XEmbed tray, where the double click
+    // opens and the click that comes before it must not.
+    std::function<bool()> activatesOnClick = [] { return false; };
 
   signals:
     void Click();
     void DblClick();
+    void Activate();  // the left click on a tray whose click is its activation
 
   private:
     void step();
