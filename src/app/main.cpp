@@ -60,6 +60,10 @@ int main(int argc, char** argv) {
     QObject::connect(&form, &TForm1::mainWindowClosed, &app, [] { QCoreApplication::exit(0); });
 
     form.RxTrayIcon1().activatesOnClick = ShowsStatusNotifierItem;
+    StatusNotifierWatcherReturn watcherReturn;
+    QObject::connect(&watcherReturn, &StatusNotifierWatcherReturn::returned, &form, [&form] {
+        if (ShowsStatusNotifierItem()) form.RxTrayIcon1().showAgain();
+    });
     form.startRunning();
     // The tray item's title is the application's name. Set only now: the window's X class was
     // taken from it with the first window (above), and stays "zorelik".

@@ -43,6 +43,12 @@ void TrayIcon::setPopupMenu(QMenu* menu) {
     tray_.setContextMenu(menu);
 }
 
+void TrayIcon::showAgain() {
+    if (!active_) return;
+    tray_.setVisible(false);
+    tray_.setVisible(true);
+}
+
 QIcon TrayIcon::currentPicture() const {
     return animated_ ? pictures_[static_cast<size_t>(index_)] : still_;
 }

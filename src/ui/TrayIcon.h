@@ -27,6 +27,8 @@ class TrayIcon : public QObject {
     void setIcon(const QIcon& still);
     void setIcons(std::vector<QIcon> pictures);
     void setPopupMenu(QMenu* menu);  // opened by the right button at the mouse position
+    // Shows the icon anew when it is in the tray: a tray host that came back gets it again.
+    void showAgain();
 
     // The picture the tray shows now (the still one unless animated), and its list index.
     int pictureIndex() const { return index_; }

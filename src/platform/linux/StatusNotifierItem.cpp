@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 
 namespace zorelik {
 
@@ -16,6 +17,18 @@ bool ShowsStatusNotifierItem() {
             return true;
     }
     return false;
+}
+
+StatusNotifierWatcherReturn::StatusNotifierWatcherReturn(QObject* parent)
+    : QObject(parent),
+      watcher_(new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                       QDBusConnection::sessionBus(),
+                                       QDBusServiceWatcher::WatchForRegistration, this)) {
+    settle_.setSingleShot(true);
+    settle_.setInterval(1000);
+    connect(watcher_, &QDBusServiceWatcher::serviceRegistered, &settle_,
+            qOverload<>(&QTimer::start));
+    connect(&settle_, &QTimer::timeout, this, &StatusNotifierWatcherReturn::returned);
 }
 
 }  // namespace zorelik
