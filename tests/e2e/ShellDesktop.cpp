@@ -203,8 +203,7 @@ QByteArray Program::settings() const {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QProcess& Program::start(const std::function<void(QProcessEnvironment&)>& adjust,
-                         bool keepErrors) {
+QProcess& Program::start(const std::function<void(QProcessEnvironment&)>& adjust, bool keepErrors) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));

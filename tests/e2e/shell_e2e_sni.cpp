@@ -11,8 +11,8 @@
 #include <QTime>
 #include <QtTest>
 
-#include <csignal>
 #include <sys/wait.h>
+#include <csignal>
 
 using namespace zorelik::test;
 
@@ -43,8 +43,8 @@ void WriteScript(const QString& path, const QByteArray& text) {
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
     f.close();
-    QVERIFY(f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                             QFileDevice::ExeOwner));
+    QVERIFY(
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 QString SwayTree() {
@@ -59,8 +59,15 @@ QString SwayTree() {
 class ShellSniTest : public QObject {
     Q_OBJECT
   private slots:
-    void init() { program = std::make_unique<Program>(); }
+    void init() {
+        program = std::make_unique<Program>();
+        // The previous case's window has gone.
+        if (OnWayland()) QTRY_VERIFY_WITH_TIMEOUT(!SwayTree().contains(Title), 5000);
+    }
     void cleanup() {
+        // A player that the program left running.
+        for (const qint64 pid : ProcessesOf(program->folder() + QStringLiteral("/tv.bin")))
+            ::kill(pid_t(pid), SIGKILL);
         program.reset();
         for (auto& p : extras) {
             p->terminate();
@@ -75,7 +82,8 @@ class ShellSniTest : public QObject {
     void startsInTheTray() {
         QProcess& p = program->start();
         const SniHost::Item item = waitItem(p);
-        QCOMPARE(host.property(item, QStringLiteral("Title")).toString(), QStringLiteral("Зорелик"));
+        QCOMPARE(host.property(item, QStringLiteral("Title")).toString(),
+                 QStringLiteral("Зорелик"));
         QCOMPARE(host.property(item, QStringLiteral("Category")).toString(),
                  QStringLiteral("ApplicationStatus"));
         QCOMPARE(host.tooltipTitle(item), QString());
@@ -198,14 +206,15 @@ class ShellSniTest : public QObject {
         if (!QFile::exists(fakeTime)) QSKIP("libfaketime is not installed");
         const QString dir = program->folder();
         const QString player = dir + QStringLiteral("/tv.bin");
-        QVERIFY(QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/tests/platform/stand_in_tv"), player));
+        QVERIFY(
+            QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/tests/platform/stand_in_tv"), player));
         WriteScript(dir + QStringLiteral("/tv.sh"),
                     "#!/bin/sh\nunset DISPLAY LD_PRELOAD\nQT_QPA_PLATFORM=wayland exec " +
                         QFile::encodeName(player) + " \"$@\"\n");
-        program->writeSettings("[Main]\r\nRingOnEvent=0\r\n[TVConfig]\r\nTVPath=" +
-                               QFile::encodeName(dir) +
-                               "/tv.sh\r\nTVTitle=Zorelik Stand-in TV\r\n[Scheduler]\r\n"
-                               "RightsAmount=1\r\nRight1=TV,T,1000-1001,0:1111111,0,0,0:5\r\n");
+        program->writeSettings(
+            "[Main]\r\nRingOnEvent=0\r\n[TVConfig]\r\nTVPath=" + QFile::encodeName(dir) +
+            "/tv.sh\r\nTVTitle=Zorelik Stand-in TV\r\n[Scheduler]\r\n"
+            "RightsAmount=1\r\nRight1=TV,T,1000-1001,0:1111111,0,0,0:5\r\n");
         // Ten seconds before the window of time ends.
         QProcess& p = program->start([&](QProcessEnvironment& env) {
             env.insert(QStringLiteral("LD_PRELOAD"), fakeTime);
