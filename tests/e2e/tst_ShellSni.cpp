@@ -1,8 +1,8 @@
 // The real program on a StatusNotifierItem tray, driven over the session bus the way a host
 // drives it. Two desks run it: X with status-notifier-watcher and gtk-sni-tray-standalone and
 // no XEmbed tray ("sni"), and a sway session with Xwayland and waybar's tray ("sway").
-#include "ShellDesktop.h"
 #include "SniHost.h"
+#include "support/ShellDesktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -288,4 +288,4 @@ class ShellSniTest : public QObject {
 };
 
 QTEST_GUILESS_MAIN(ShellSniTest)
-#include "shell_e2e_sni.moc"
+#include "tst_ShellSni.moc"
