@@ -4,6 +4,8 @@
 #include "SniHost.h"
 #include "support/ShellDesktop.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QProcessEnvironment>
@@ -153,6 +155,22 @@ class ShellSniTest : public QObject {
         QVERIFY(host.itemOf(p.processId()));
     }
 
+    // Neither desk offers org.freedesktop.ScreenSaver (a watcher and a host, or sway and
+    // waybar, do not): with the keep-alive asked for, the rules still fire and the program
+    // goes on.
+    void keepAliveWithoutTheService() {
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.ScreenSaver")));
+        const QString fired = program->folder() + QStringLiteral("/fired");
+        writeDueRule("/bin/touch " + QFile::encodeName(fired), "1");
+        QProcess& p = program->start();
+        waitItem(p);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fired), 8000);
+        QTest::qWait(2500);
+        QCOMPARE(p.state(), QProcess::Running);
+        QVERIFY(host.itemOf(p.processId()));
+    }
+
     // The tray going away leaves a minimised window with a taskbar entry; the tray coming back
     // takes the program in again.
     void trayGoesAndComes() {
@@ -253,11 +271,12 @@ class ShellSniTest : public QObject {
         return item.value_or(SniHost::Item{});
     }
 
-    void writeDueRule(const QByteArray& command) {
+    void writeDueRule(const QByteArray& command, const QByteArray& screenSaverOff = "0") {
         // No window holds after 23:59:00, the latest end there is.
         while (QTime::currentTime() >= QTime(23, 59)) QTest::qWait(500);
         program->writeSettings(
-            "[Main]\r\nRingOnEvent=0\r\n[Scheduler]\r\nRightsAmount=1\r\n"
+            "[Main]\r\nRingOnEvent=0\r\nScreenSaverOff=" + screenSaverOff +
+            "\r\n[Scheduler]\r\nRightsAmount=1\r\n"
             "Right1=Always,T,0000-2359,0:1111111,0,0,1:" +
             command + "\r\n");
     }
