@@ -6,10 +6,10 @@
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "ui/ErrorReport.h"
-#include "ui/TForm1.h"
 #include "ui/RuleEditor.h"
-#include "ui/widgets/ShellStyle.h"
+#include "ui/TForm1.h"
 #include "ui/TForm2.h"
+#include "ui/widgets/ShellStyle.h"
 
 #include <QApplication>
 #include <QDate>
@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         case SingleInstance::Outcome::First:
             break;
     }
+    platform.tellLimits();
 
     RuleStore store;
     TForm1 form(store, exePath);

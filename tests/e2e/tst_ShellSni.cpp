@@ -261,7 +261,8 @@ class ShellSniTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!SwayTree().contains(Title), 5000);
         closeThroughMenu(p);
         const QString errors = QString::fromUtf8(p.readAllStandardError());
-        QCOMPARE(errors.count(QStringLiteral("zorelik: no X server")), 1);
+        QCOMPARE(errors.count(QStringLiteral("zorelik: running on Wayland without an X server")),
+                 1);
     }
 
   private:
@@ -274,11 +275,10 @@ class ShellSniTest : public QObject {
     void writeDueRule(const QByteArray& command, const QByteArray& screenSaverOff = "0") {
         // No window holds after 23:59:00, the latest end there is.
         while (QTime::currentTime() >= QTime(23, 59)) QTest::qWait(500);
-        program->writeSettings(
-            "[Main]\r\nRingOnEvent=0\r\nScreenSaverOff=" + screenSaverOff +
-            "\r\n[Scheduler]\r\nRightsAmount=1\r\n"
-            "Right1=Always,T,0000-2359,0:1111111,0,0,1:" +
-            command + "\r\n");
+        program->writeSettings("[Main]\r\nRingOnEvent=0\r\nScreenSaverOff=" + screenSaverOff +
+                               "\r\n[Scheduler]\r\nRightsAmount=1\r\n"
+                               "Right1=Always,T,0000-2359,0:1111111,0,0,1:" +
+                               command + "\r\n");
     }
 
     void closeThroughMenu(QProcess& p) {

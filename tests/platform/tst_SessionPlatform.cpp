@@ -94,8 +94,9 @@ class SessionPlatformTest : public QObject {
         p.choose();
         QCOMPARE(Platform(), chosen);
         // The programs it starts see the session as it was, and a user's choice stays.
-        p.settle("xcb");
+        p.settle(chosen == u"wayland" ? "wayland" : "xcb");
         QCOMPARE(Platform(), p.chose() ? QStringLiteral("-") : platform);
+        QTEST(p.waylandOnly(), "limited");
     }
 };
 

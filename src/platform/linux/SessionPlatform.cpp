@@ -24,11 +24,17 @@ void SessionPlatform::choose() {
 
 void SessionPlatform::settle(const char* platformName) {
     if (chose_) unsetenv("QT_QPA_PLATFORM");
-    if (platformName && std::strcmp(platformName, "wayland") == 0 && !Set("DISPLAY"))
+    // With the user's choice of Wayland and an X server offered, other programs' windows can
+    // still be found on X.
+    waylandOnly_ = platformName && std::strcmp(platformName, "wayland") == 0 && !Set("DISPLAY");
+}
+
+void SessionPlatform::tellLimits() const {
+    if (waylandOnly_)
         std::fputs(
-            "zorelik: no X server in this Wayland session (DISPLAY is not set): the TV "
-            "program's window cannot be looked up or closed, and the window cannot be brought "
-            "in front of other windows; offer Xwayland for these\n",
+            "zorelik: running on Wayland without an X server: the TV program's window cannot be "
+            "looked up or closed by its title, and the window cannot be brought in front of "
+            "other windows (start the session's Xwayland and set DISPLAY for these)\n",
             stderr);
 }
 

@@ -10,14 +10,18 @@ class SessionPlatform {
   public:
     // Before the QApplication: sets QT_QPA_PLATFORM when the program chooses.
     void choose();
-    // After it: what the program chose is not handed on to the programs it starts; and on
-    // Wayland without X, says once on stderr what it cannot do there.
+    // After it: what the program chose is not handed on to the programs it starts.
     void settle(const char* platformName);
+    // On Wayland without X, says on stderr what the program cannot do there (called once,
+    // by the instance that goes on running).
+    void tellLimits() const;
 
     bool chose() const { return chose_; }
+    bool waylandOnly() const { return waylandOnly_; }
 
   private:
     bool chose_ = false;
+    bool waylandOnly_ = false;
 };
 
 }  // namespace zorelik
