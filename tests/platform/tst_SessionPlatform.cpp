@@ -47,42 +47,33 @@ class SessionPlatformTest : public QObject {
     Q_OBJECT
   private slots:
     void choice_data() {
-        QTest::addColumn<QString>("platform");  // QT_QPA_PLATFORM before, "-": unset
-        QTest::addColumn<QString>("wayland");   // WAYLAND_DISPLAY
-        QTest::addColumn<QString>("display");   // DISPLAY
-        QTest::addColumn<QString>("chosen");    // QT_QPA_PLATFORM for the QApplication
-        QTest::newRow("X11 session") << "-"
-                                     << "-"
-                                     << ":0"
-                                     << "-";
-        QTest::newRow("Wayland with Xwayland") << "-"
-                                               << "wayland-1"
-                                               << ":1"
-                                               << "xcb";
-        QTest::newRow("Wayland, no X server") << "-"
-                                              << "wayland-1"
-                                              << "-"
-                                              << "wayland";
-        QTest::newRow("Wayland, DISPLAY empty") << "-"
-                                                << "wayland-1"
-                                                << ""
-                                                << "wayland";
-        QTest::newRow("WAYLAND_DISPLAY empty") << "-"
-                                               << ""
-                                               << ":0"
-                                               << "-";
-        QTest::newRow("the user's choice") << "wayland"
-                                           << "wayland-1"
-                                           << ":1"
-                                           << "wayland";
-        QTest::newRow("the user's choice, X11") << "offscreen"
-                                                << "-"
-                                                << ":0"
-                                                << "offscreen";
-        QTest::newRow("an empty choice is none") << ""
-                                                 << "wayland-1"
-                                                 << ":1"
-                                                 << "xcb";
+        struct Case {
+            const char* name;
+            const char* platform;  // QT_QPA_PLATFORM before; "-": unset
+            const char* wayland;   // WAYLAND_DISPLAY
+            const char* display;   // DISPLAY
+            const char* chosen;    // QT_QPA_PLATFORM for the QApplication
+            bool limited;          // it says what it cannot do there
+        };
+        const Case cases[] = {
+            {"X11 session", "-", "-", ":0", "-", false},
+            {"Wayland with Xwayland", "-", "wayland-1", ":1", "xcb", false},
+            {"Wayland, no X server", "-", "wayland-1", "-", "wayland", true},
+            {"Wayland, DISPLAY empty", "-", "wayland-1", "", "wayland", true},
+            {"WAYLAND_DISPLAY empty", "-", "", ":0", "-", false},
+            {"the user's Wayland, X offered", "wayland", "wayland-1", ":1", "wayland", false},
+            {"the user's choice, X11", "offscreen", "-", ":0", "offscreen", false},
+            {"an empty choice is none", "", "wayland-1", ":1", "xcb", false},
+        };
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<bool>("limited");
+        for (const Case& c : cases)
+            QTest::newRow(c.name) << QString::fromUtf8(c.platform) << QString::fromUtf8(c.wayland)
+                                  << QString::fromUtf8(c.display) << QString::fromUtf8(c.chosen)
+                                  << c.limited;
     }
     void choice() {
         QFETCH(QString, platform);
