@@ -1,4 +1,5 @@
 #include "app/Wiring.h"
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "platform/linux/SessionPlatform.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/StatusNotifierItem.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     platform.tellLimits();
 
     RuleStore store;
-    TForm1 form(store, exePath);
+    const LinuxSettingsLocation location;
+    TForm1 form(store, exePath, location);
     Core core = BuildCore(store, form);
     Guarded([&] { form.FormCreate(QDate::currentDate()); });
 
