@@ -60,6 +60,9 @@ QString SwayTree() {
 
 class ShellSniTest : public QObject {
     Q_OBJECT
+  public slots:
+    void countNewIcon() { ++newIcons; }
+
   private slots:
     void init() {
         program = std::make_unique<Program>();
@@ -144,6 +147,10 @@ class ShellSniTest : public QObject {
         writeDueRule("/bin/touch " + QFile::encodeName(fired));
         QProcess& p = program->start();
         const SniHost::Item item = waitItem(p);
+        // A host learns of a new picture from the item's NewIcon signal.
+        QVERIFY(QDBusConnection::sessionBus().connect(
+            item.service, item.path, QStringLiteral("org.kde.StatusNotifierItem"),
+            QStringLiteral("NewIcon"), this, SLOT(countNewIcon())));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fired), 8000);
         QSet<QByteArray> pictures;
         for (int i = 0; i < 40; ++i) {
@@ -151,6 +158,7 @@ class ShellSniTest : public QObject {
             QTest::qWait(30);
         }
         QVERIFY2(pictures.size() >= 2, "the item's picture does not change while it rings");
+        QVERIFY(newIcons >= 2);
         QTRY_VERIFY_WITH_TIMEOUT(!desk.viewable(desk.mainWindow()), 5000);
         QVERIFY(host.itemOf(p.processId()));
     }
@@ -307,6 +315,7 @@ class ShellSniTest : public QObject {
     SniHost host;
     std::unique_ptr<Program> program;
     std::vector<std::unique_ptr<QProcess>> extras;
+    int newIcons = 0;
 };
 
 QTEST_GUILESS_MAIN(ShellSniTest)
