@@ -90,7 +90,7 @@ class Scheduler::TrackedIndex {
 
 Scheduler::Scheduler(RuleStore& store, Settings& settings, SchedulerHost& host,
                      const SchedulerPorts& ports)
-    : store_(store), settings_(settings), host_(host), ports_(ports) {}
+    : store_(store), settings_(settings), host_(host), ports_(ports), tvStarted_(MaxRules, 0) {}
 
 void Scheduler::Timer1Timer() {
     if (TickBusy) return;
@@ -241,26 +241,26 @@ void Scheduler::FireRule(int i) {
             RepetitionStep(rule.value, times, minutes, waveFile);
         }
     }
-    RunAction(text, pos);
+    const ProcessId tv = RunAction(text, pos);
+    if (tv != 0 && rule.value >= 0) tvStarted_[rule.value] = tv;
 
     if (WasInTray) ports_.shell.minimizeApplication();
 }
 
-void Scheduler::RunAction(const QString& text, int& pos) {
+ProcessId Scheduler::RunAction(const QString& text, int& pos) {
     if (ExtractField(text, pos, u":") == u"0") {
         const QString tvPath = host_.tvPath();
         const QString channel = ExtractField(text, pos, u"");
-        if (tvPath.isEmpty()) return;  // no program: no hand-over file either
+        if (tvPath.isEmpty()) return 0;  // no program: no hand-over file either
         const QString handOver = HandOverFileName(tvPath);
         if (!WriteProfileString(u"MainTVCtl", u"InitCh", channel, handOver)) {
             throw AppError(QStringLiteral("Невозможно записать на %1").arg(handOver));
         }
-        ports_.launcher.ShellLaunch(tvPath, QString(), FolderOf(tvPath));
-        return;
+        return ports_.launcher.ShellLaunch(tvPath, QString(), FolderOf(tvPath));
     }
     const QString program = ExtractField(text, pos, u" ");
-    if (program.isEmpty()) return;
-    ports_.launcher.ShellLaunch(program, ExtractField(text, pos, u""), QString());
+    if (!program.isEmpty()) ports_.launcher.ShellLaunch(program, ExtractField(text, pos, u""), {});
+    return 0;  // other programs are never stopped
 }
 
 void Scheduler::StopRule(int i) {
@@ -276,6 +276,9 @@ void Scheduler::StopRule(int i) {
     if (ExtractField(text, pos, u":") != u"0") return;  // other programs are never stopped
 
     const QString tvTitle = host_.tvTitle();
+    if (tvStarted_[i] != 0 && !ports_.launcher.running(tvStarted_[i])) tvStarted_[i] = 0;
+    if (tvStarted_[i] != 0 && StopOwnTVProgram(tvTitle, tvStarted_[i])) return;
+
     // The window found last time may have closed, and its id may now name another window.
     if (TVWindow != 0 && !(ports_.windows.exists(TVWindow) &&
                            TitleMatches(ports_.windows.title(TVWindow), tvTitle))) {
@@ -283,6 +286,27 @@ void Scheduler::StopRule(int i) {
     }
     if (TVWindow == 0) FindTVWindow(tvTitle);
     if (TVWindow != 0) ports_.windows.close(TVWindow);
+}
+
+bool Scheduler::StopOwnTVProgram(const QString& tvTitle, ProcessId ours) {
+    const WindowId foreground = ports_.windows.foreground();
+    bool titled = false;
+    WindowId own = 0;
+    for (const WindowId w : ports_.windows.enumerate()) {
+        if (!TitleMatches(ports_.windows.title(w), tvTitle)) continue;
+        titled = true;
+        if (ports_.launcher.startedBy(ports_.windows.process(w), ours)) own = w;  // the last wins
+    }
+    if (foreground != 0) ports_.windows.setForeground(foreground);
+    if (own != 0) {
+        TVWindow = own;
+        ports_.windows.close(own);
+        return true;
+    }
+    // A player with no window of that title (Wayland-native, or it changed its title) is
+    // ended; when windows of the title are there but none of ours, the title decides.
+    if (!titled) ports_.launcher.terminate(ours);
+    return !titled;
 }
 
 void Scheduler::FindTVWindow(const QString& tvTitle) {
@@ -336,6 +360,10 @@ void Scheduler::RuleDeleted(int s) {
         EndRepetition();
     } else if (RepeatingRule > s) {
         --RepeatingRule;
+    }
+    if (s >= 0 && s < int(tvStarted_.size())) {
+        std::rotate(tvStarted_.begin() + s, tvStarted_.begin() + s + 1, tvStarted_.end());
+        tvStarted_.back() = 0;
     }
     for (int* index : tracked_) {
         if (*index == s) {

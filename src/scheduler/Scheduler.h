@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProcessId.h"
 #include "platform/TopLevelWindows.h"
 
 #include <QDateTime>
@@ -77,7 +78,12 @@ class Scheduler {
     // Whether the condition of the text read from pos (after the enabled mark) holds at now.
     bool EvaluateRule(const QString& text, int& pos, const QDateTime& now);
     void EndRepetition();
-    void RunAction(const QString& text, int& pos);
+    // The TV program it started, or 0.
+    ProcessId RunAction(const QString& text, int& pos);
+    // The stop of a TV rule whose program, started by us, still runs: closes a window of the
+    // title that belongs to it, or, when no window bears the title, ends the program. False
+    // when windows of the title are there but none of ours: the title alone decides then.
+    bool StopOwnTVProgram(const QString& tvTitle, ProcessId ours);
     void FindTVWindow(const QString& tvTitle);
 
     RuleStore& store_;
@@ -90,6 +96,8 @@ class Scheduler {
     // is reported once and the other rules go on being evaluated.
     QSet<QString> failedTexts_;
     QDate lastPassDate_;  // the local date of the last pass of CheckRules
+    // Per rule, the TV program its last firing started (0: none); moves with its rule.
+    std::vector<ProcessId> tvStarted_;
 };
 
 }  // namespace zorelik
