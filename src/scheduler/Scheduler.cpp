@@ -12,6 +12,7 @@
 #include "rules/RuleStore.h"
 #include "rules/RuleText.h"
 #include "rules/Settings.h"
+#include "scheduler/DaylightSavingNights.h"
 #include "scheduler/SchedulerHost.h"
 
 #include <algorithm>
@@ -134,6 +135,7 @@ bool Scheduler::CheckRules() {
     // One reading of the clock serves the pass, so that a rule's time and date agree at
     // midnight; it is read again after a firing, which may have waited in its signal.
     QDateTime now = ports_.clock.now();
+    dstNights_.pass(now);
     bool fired = false;
     for (int i = 0; i < count; ++i) {
         // A rule deleted while an earlier one fired leaves its place empty at the end.
@@ -146,7 +148,10 @@ bool Scheduler::CheckRules() {
 
         bool holds = false;
         try {
-            holds = EvaluateRule(text, pos, now);
+            // The window itself is wanted only on the two daylight-saving nights.
+            RuleWindow window;
+            holds = EvaluateRule(text, pos, now, dstNights_.amends() ? &window : nullptr);
+            if (dstNights_.amends()) holds = dstNights_.holds(holds, store_.RuleActive[i], window);
         } catch (const AppError&) {
             failedTexts_.insert(text);
             throw;
@@ -178,7 +183,8 @@ bool Scheduler::CheckRules() {
     return fired;
 }
 
-bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now) {
+bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now,
+                             RuleWindow* window) {
     const QTime t = now.time();
     const QTime timeOfDay(t.hour(), t.minute(), t.second());  // whole seconds
     const QDate today = now.date();
@@ -191,23 +197,26 @@ bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now
     } else if (timeOfDay > FieldToTime(timeTo)) {
         holds = false;
     }
+    if (window) *window = {FieldToTime(timeFrom), FieldToTime(timeTo), false};
 
+    bool onDay = true;
     const int period = FieldToInt(ExtractFieldView(text, pos, u":"));
     if (period == 0) {
         const QStringView days = ExtractFieldView(text, pos, u",");
         const int p = today.dayOfWeek() - 1;  // Monday first
         // A mask too short for today counts today as off.
-        if (p >= days.size() || days[p] == u'0') holds = false;
+        if (p >= days.size() || days[p] == u'0') onDay = false;
     } else if (period == 1) {
         const QStringView dateFrom = ExtractFieldView(text, pos, u"-");
         const QStringView dateTo = ExtractFieldView(text, pos, u",");
         if (today < FieldToDate(dateFrom)) {
-            holds = false;
+            onDay = false;
         } else if (today > FieldToDate(dateTo)) {
-            holds = false;
+            onDay = false;
         }
     }
-    return holds;
+    if (window) window->onDay = onDay;
+    return holds && onDay;
 }
 
 void Scheduler::FireRule(int i) {

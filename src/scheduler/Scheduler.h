@@ -2,6 +2,7 @@
 
 #include "platform/ProcessId.h"
 #include "platform/TopLevelWindows.h"
+#include "scheduler/DaylightSavingNights.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -75,8 +76,10 @@ class Scheduler {
     // to -1 when that rule is deleted.
     class TrackedIndex;
 
-    // Whether the condition of the text read from pos (after the enabled mark) holds at now.
-    bool EvaluateRule(const QString& text, int& pos, const QDateTime& now);
+    // Whether the condition of the text read from pos (after the enabled mark) holds at now;
+    // window, when given, receives the window and the day condition.
+    bool EvaluateRule(const QString& text, int& pos, const QDateTime& now,
+                      RuleWindow* window = nullptr);
     void EndRepetition();
     // The TV program it started, or 0.
     ProcessId RunAction(const QString& text, int& pos);
@@ -96,6 +99,7 @@ class Scheduler {
     // is reported once and the other rules go on being evaluated.
     QSet<QString> failedTexts_;
     QDate lastPassDate_;  // the local date of the last pass of CheckRules
+    DaylightSavingNights dstNights_;
     // Per rule, the TV program its last firing started (0: none); moves with its rule.
     std::vector<ProcessId> tvStarted_;
 };
