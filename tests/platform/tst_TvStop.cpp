@@ -4,7 +4,7 @@
 // rule did not start are never closed or signalled.
 #include "platform/linux/ProcessLauncher.h"
 #include "platform/linux/XcbTopLevelWindows.h"
-#include "scheduler/SchedulerRig.h"
+#include "support/SchedulerRig.h"
 
 #include <signal.h>
 #include <QDir>
