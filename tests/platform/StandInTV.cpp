@@ -1,7 +1,8 @@
 // A stand-in for the TV program in the tests: it takes its channel from the hand-over file
-// beside it ([MainTVCtl] InitCh), opens a window titled "Zorelik Stand-in TV" and logs to the
-// file beside it named like itself with ".log": "channel=N" and "pid=N" at start, "closed" when
-// its window is closed, "terminated" when it gets SIGTERM (and then it ends).
+// beside it ([MainTVCtl] InitCh), opens a window titled "Zorelik Stand-in TV" (or the title
+// given as its argument) and logs to the file beside it named like itself with ".log":
+// "channel=N" and "pid=N" at start, "closed" when its window is closed, "terminated" when it
+// gets SIGTERM (and then it ends).
 #include "rules/Profile.h"
 
 #include <fcntl.h>
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, OnTerm);
 
     TvWindow w;
-    w.setWindowTitle(QStringLiteral("Zorelik Stand-in TV"));
+    w.setWindowTitle(argc > 1 ? QString::fromLocal8Bit(argv[1])
+                              : QStringLiteral("Zorelik Stand-in TV"));
     w.resize(200, 120);
     w.show();
     return app.exec();

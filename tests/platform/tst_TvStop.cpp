@@ -19,7 +19,8 @@ using namespace zorelik::test;
 
 namespace {
 
-constexpr char StandInTitle[] = "Zorelik Stand-in TV";
+// Not the stand-in's own title, which other tests on the same X server use at the same time.
+constexpr char StandInTitle[] = "Zorelik TV Stop Test";
 constexpr int WaitMs = 30000;  // a Qt program's first window, on a busy machine
 
 QByteArray ReadAll(const QString& path) {
@@ -114,7 +115,7 @@ QString TvStopTest::standIn(const QString& folder, const QString& name) {
 QString TvStopTest::startForeign(const QString& folder) {
     const QString program = standIn(folder);
     auto p = std::make_unique<QProcess>();
-    p->start(program, {});
+    p->start(program, {QLatin1String(StandInTitle)});
     if (!p->waitForStarted()) return {};
     foreign_.push_back(std::move(p));
     return program + QStringLiteral(".log");
@@ -125,7 +126,8 @@ QString TvStopTest::tvScript(const QString& folder) {
     const QString script = dir_->filePath(folder + QStringLiteral("/tuner.sh"));
     QFile f(script);
     if (!f.open(QIODevice::WriteOnly)) return {};
-    f.write("#!/bin/sh\n\"$(dirname \"$0\")/tuner.bin\" &\nwait\n");
+    f.write(QByteArray("#!/bin/sh\n\"$(dirname \"$0\")/tuner.bin\" '") + StandInTitle +
+            "' &\nwait\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return script;
@@ -141,7 +143,7 @@ void TvStopTest::ownWindowAmongForeignOnesIsClosed() {
     QTRY_COMPARE_WITH_TIMEOUT(rig.windowsTitled(StandInTitle), 2, WaitMs);
 
     rig.host.path = tvScript(QStringLiteral("ours"));
-    rig.host.title = QStringLiteral("zorelik stand-in tv");
+    rig.host.title = QStringLiteral("zorelik tv stop test");  // Latin case does not matter
     rig.setRules({QStringLiteral("TV,T,0800-0900,0:1111111,0,0,0:7")});
     rig.tickAt(QDateTime(QDate(2024, 1, 1), QTime(8, 0)));
     QCOMPARE(rig.errors, QStringList());
