@@ -1,8 +1,9 @@
-#include "support/FakeTimer.h"
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/Profile.h"
+#include "support/FakeTimer.h"
 #include "ui/ErrorReport.h"
-#include "ui/TForm1.h"
 #include "ui/RuleEditor.h"
+#include "ui/TForm1.h"
 #include "ui/TForm2.h"
 
 #include <QAction>
@@ -60,7 +61,7 @@ class MainWindowTest : public QObject {
         exe = dir->filePath(QStringLiteral("zorelik"));
         ini = dir->filePath(QStringLiteral("zorelik.INI"));
         store = RuleStore{};
-        form = std::make_unique<TForm1>(store, exe);
+        form = std::make_unique<TForm1>(store, exe, location);
         form->setTickTimer(&tick);
         form->RxTrayIcon1().hostAvailable = [this] { return trayHost; };
         trayHost = true;
@@ -385,6 +386,7 @@ class MainWindowTest : public QObject {
     QString exe, ini;
     RuleStore store;
     test::FakeTimer tick;
+    LinuxSettingsLocation location;
     std::unique_ptr<TForm1> form;
     bool trayHost = true;
     QStringList reports;
