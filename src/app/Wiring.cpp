@@ -24,28 +24,29 @@ Core::~Core() = default;
 Core BuildCore(RuleStore& store, TForm1& form) {
     Core core;
     core.sound = std::make_unique<SoundModule>();
-    core.signal = std::make_unique<Signal>(*core.sound, *core.sound, form);
+    core.signal = std::make_unique<Signal>(*core.sound, *core.sound, form.shell());
     core.clock = std::make_unique<SystemClock>();
     core.timer1 = std::make_unique<AlignedSecondTimer>();
     core.timer2 = std::make_unique<IntervalTimer>();
     core.launcher = std::make_unique<ProcessLauncher>();
     core.windows = std::make_unique<XcbTopLevelWindows>();
     core.keepAlive = std::make_unique<ScreenSaverInhibitor>();
-    core.scheduler =
-        std::make_unique<Scheduler>(store, form.settings().SchedulerReady, form,
-                                    SchedulerPorts{*core.clock, *core.timer2, form, *core.signal,
-                                                   *core.launcher, *core.windows, *core.keepAlive});
+    core.scheduler = std::make_unique<Scheduler>(
+        store, form.settings().SchedulerReady, form,
+        SchedulerPorts{*core.clock, *core.timer2, form.shell(), *core.signal, *core.launcher,
+                       *core.windows, *core.keepAlive});
 
     Signal* signal = core.signal.get();
     Scheduler* scheduler = core.scheduler.get();
     // Esc silences the signal and sends the window back to the tray.
     form.onEscape = [signal] { signal->FormKeyDown(Qt::Key_Escape); };
     form.editor().setSignal(signal);
-    core.timer1->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->Timer1Timer(); }); };
-    core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->Timer2Timer(); }); };
+    // The window's handlers Timer1Timer, Timer2Timer and OffButtonClick.
+    core.timer1->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->Tick(); }); };
+    core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->RepetitionDue(); }); };
     form.setTickTimer(core.timer1.get());
     form.editor().onOffButton = [scheduler] {
-        Guarded([scheduler] { scheduler->OffButtonClick(); });
+        Guarded([scheduler] { scheduler->SwitchOffRinging(); });
     };
     form.editor().onRuleDeleted = [scheduler](int s) { scheduler->RuleDeleted(s); };
     return core;
