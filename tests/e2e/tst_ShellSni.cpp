@@ -64,6 +64,12 @@ class ShellSniTest : public QObject {
     void countNewIcon() { ++newIcons; }
 
   private slots:
+    void initTestCase() {
+        // Under AddressSanitizer the program's leak reports get whole stacks, so that the
+        // suppressions of the libraries' own caches (Qt's tray, its Wayland platform) match.
+        const QByteArray asan = qgetenv("ASAN_OPTIONS");
+        if (!asan.isEmpty()) qputenv("ASAN_OPTIONS", asan + ":fast_unwind_on_malloc=0");
+    }
     void init() {
         program = std::make_unique<Program>();
         // The previous case's window has gone.
@@ -192,7 +198,7 @@ class ShellSniTest : public QObject {
         ::kill(pid_t(tray), SIGTERM);
         ::kill(pid_t(watcher), SIGTERM);
         QTRY_COMPARE_WITH_TIMEOUT(desk.wmState(main), 3, 8000);  // iconic
-        QVERIFY(desk.managed(main));
+        QTRY_VERIFY_WITH_TIMEOUT(desk.managed(main), 5000);
         startExtra(QStringLiteral("status-notifier-watcher"));
         QTest::qWait(500);
         startExtra(QStringLiteral("gtk-sni-tray-standalone"));
@@ -224,8 +230,14 @@ class ShellSniTest : public QObject {
     }
 
     // A TV player with no X window (a Wayland client) that the rule started is ended when the
-    // rule's window of time ends.
+    // rule's window of time ends, by the program on Xwayland and by the program with no X.
+    void waylandPlayerEndsWithTheWindow_data() {
+        QTest::addColumn<bool>("withX");
+        QTest::newRow("program on Xwayland") << true;
+        QTest::newRow("program on Wayland, no X server") << false;
+    }
     void waylandPlayerEndsWithTheWindow() {
+        QFETCH(bool, withX);
         if (!OnWayland()) QSKIP("needs the Wayland desk");
         const QString fakeTime =
             QStringLiteral("/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1");
@@ -246,13 +258,11 @@ class ShellSniTest : public QObject {
             env.insert(QStringLiteral("LD_PRELOAD"), fakeTime);
             env.insert(QStringLiteral("FAKETIME"), QStringLiteral("@2026-12-25 10:00:50"));
             env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+            if (!withX) env.remove(QStringLiteral("DISPLAY"));
         });
         waitItem(p);
         QTRY_VERIFY_WITH_TIMEOUT(!ProcessesOf(player).isEmpty(), 8000);
         QTRY_VERIFY_WITH_TIMEOUT(SwayTree().contains(QStringLiteral("Zorelik Stand-in TV")), 8000);
-        // Ending the rule's own player when no window with the title can be found comes with
-        // the TV stop's rework; until then the player outlives the window of time.
-        QEXPECT_FAIL("", "the stop looks for the player's window on X only", Abort);
         QTRY_VERIFY_WITH_TIMEOUT(ProcessesOf(player).isEmpty(), 20000);
         QCOMPARE(p.state(), QProcess::Running);
     }

@@ -32,9 +32,10 @@ void SessionPlatform::settle(const char* platformName) {
 void SessionPlatform::tellLimits() const {
     if (waylandOnly_)
         std::fputs(
-            "zorelik: running on Wayland without an X server: the TV program's window cannot be "
-            "looked up or closed by its title, and the window cannot be brought in front of "
-            "other windows (start the session's Xwayland and set DISPLAY for these)\n",
+            "zorelik: running on Wayland without an X server: windows cannot be looked up or "
+            "closed by their title (a TV program that a rule started is still ended when the "
+            "rule's time is over), and the window cannot be brought in front of other windows; "
+            "start the session's Xwayland and set DISPLAY for these\n",
             stderr);
 }
 
