@@ -97,6 +97,7 @@ RuleEditor::RuleEditor(RuleStore& store, Settings& settings, QWidget* parent)
                                          QStringLiteral("Звуки WAV (*.wav *.WAV);;Все файлы (*)"));
         if (!file.isEmpty()) Guarded([&] { chooseWaveFile(file); });
     });
+    statusCaption_ = ui_->GroupBox1->title();
     ui_->DateEdit1->raise();
     ui_->RadioGroup1Item1->installEventFilter(this);
     applyPeriodEnabling();
@@ -215,7 +216,31 @@ void RuleEditor::setRowChecked(int row, bool checked) {
 }
 
 void RuleEditor::setGroupCaption(const QString& caption) {
-    ui_->GroupBox1->setTitle(caption);
+    statusCaption_ = caption;
+    // While the fields are closed, the caption says why.
+    if (unshowable_.isEmpty()) ui_->GroupBox1->setTitle(caption);
+}
+
+void RuleEditor::markUnshowable(const QString& why) {
+    if (why == unshowable_) return;
+    unshowable_ = why;
+    for (QWidget* field : ui_->GroupBox1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        field->setEnabled(why.isEmpty());
+    if (why.isEmpty()) {
+        ui_->GroupBox1->setTitle(statusCaption_);
+        ui_->GroupBox1->setToolTip(QString());
+        return;
+    }
+    const QString prefix = QStringLiteral(" Правило не может быть показано: ");
+    const QFontMetrics fm(ui_->GroupBox1->font());
+    ui_->GroupBox1->setTitle(
+        prefix + fm.elidedText(why, Qt::ElideMiddle,
+                               ui_->GroupBox1->width() - fm.horizontalAdvance(prefix) - 24));
+    ui_->GroupBox1->setToolTip(
+        QStringLiteral("Текст этого правила в файле настроек испорчен (например, обрезан на "
+                       "1023 символах): %1.\nПоля закрыты, чтобы правки не пропали. Правило "
+                       "можно удалить или исправить в файле настроек.")
+            .arg(why));
 }
 
 void RuleEditor::updateAddButton() {
@@ -257,14 +282,14 @@ void RuleEditor::StoreRule(int index) {
     const bool enabled = index < ruleRowCount() && ruleRowChecked(index);
     setRowText(selectedRow(), name);
 
-    QString text = name + u',' + (enabled ? u'T' : u'F') + u',' + ui_->MaskEdit1->fieldText() +
-                   u'-' + ui_->MaskEdit2->fieldText() + u',';
+    QString text = name + u',' + (enabled ? u'T' : u'F') + u',' + ui_->MaskEdit1->storedText() +
+                   u'-' + ui_->MaskEdit2->storedText() + u',';
     const int period = ui_->RadioGroup1->itemIndex();
     text += QString::number(period) + u':';
     if (period == 0) {
         for (QCheckBox* day : dayBoxes()) text += day->isChecked() ? u'1' : u'0';
     } else {
-        text += ui_->DateEdit1->fieldText() + u'-' + ui_->DateEdit2->fieldText();
+        text += ui_->DateEdit1->storedText() + u'-' + ui_->DateEdit2->storedText();
     }
     text += u',';
     text += ui_->CheckBox8->isChecked() ? QStringLiteral("1:") + ui_->WaveFile->text()
@@ -316,8 +341,16 @@ void RuleEditor::ShowRule(int index) {
     if (index < 0 || index >= store_.RuleCount) return;
     // Read the whole text first: one that does not convert leaves every field and the rule
     // as they are. (The stores below would otherwise change the rule while it is read.)
-    const ShownRule r = readRule(store_.Rules[index]);
     shownIndex_ = -1;
+    ShownRule r;
+    try {
+        r = readRule(store_.Rules[index]);
+    } catch (const AppError& e) {
+        // No field takes a part of it, and none may be edited as if it were shown.
+        markUnshowable(e.message());
+        throw;
+    }
+    markUnshowable(QString());
     {
         const Nest showing(showing_);
         if (ui_->EventName->text() != r.name) ui_->EventName->setText(r.name);
@@ -358,6 +391,8 @@ void RuleEditor::CheckListBox1Click() {
 void RuleEditor::CheckListBox1ClickCheck(int row) {
     if (row < 0 || row >= store_.RuleCount) return;
     SetRuleEnabled(store_.Rules[row], ruleRowChecked(row));
+    // Saved at once like every other edit: a log-out right after must not lose the mark.
+    settings_.SaveSettings();
 }
 
 void RuleEditor::BitBtn1Click() {
@@ -385,7 +420,10 @@ void RuleEditor::BitBtn2Click() {
     if (onRuleDeleted) onRuleDeleted(s);
     // The fields still hold the deleted rule: show the rule now selected before any change
     // could store them into it.
-    if (selectedRow() >= 0) ShowRule(selectedRow());
+    if (selectedRow() >= 0)
+        ShowRule(selectedRow());
+    else
+        markUnshowable(QString());
 }
 
 void RuleEditor::BitBtn5Click() {

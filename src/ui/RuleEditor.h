@@ -86,15 +86,19 @@ class RuleEditor : public QWidget {
     void updateAddButton();
     void setRowText(int row, const QString& text);
     void setRowChecked(int row, bool checked);
+    // why: the reason the selected rule's text cannot be shown, or empty when it is shown.
+    void markUnshowable(const QString& why);
 
     RuleStore& store_;
     Settings& settings_;
     std::unique_ptr<Ui::RuleEditor> ui_;
     SignalPort* signal_ = nullptr;
     TForm2* tv_ = nullptr;
-    int programSet_ = 0;   // > 0 while the program changes the list: no click handling
-    int showing_ = 0;      // > 0 inside ShowRule: its last step stores and saves once
-    int shownIndex_ = -1;  // the rule the fields were loaded from
+    int programSet_ = 0;     // > 0 while the program changes the list: no click handling
+    int showing_ = 0;        // > 0 inside ShowRule: its last step stores and saves once
+    int shownIndex_ = -1;    // the rule the fields were loaded from
+    QString statusCaption_;  // the tick's caption for GroupBox1
+    QString unshowable_;     // why the selected rule is not in the fields, or empty
 };
 
 }  // namespace zorelik
