@@ -5,6 +5,7 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -83,6 +84,8 @@ void DateEdit::openCalendar() {
         auto* box = new QVBoxLayout(popup_);
         box->setContentsMargins(1, 1, 1, 1);
         calendar_ = new QCalendarWidget(popup_);
+        // Month and day names in Russian, whatever the session's language.
+        calendar_->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
         calendar_->setFirstDayOfWeek(Qt::Monday);
         calendar_->setGridVisible(true);
         QTextCharFormat weekend;

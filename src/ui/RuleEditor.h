@@ -10,6 +10,7 @@
 #include <memory>
 
 class QCheckBox;
+class QToolButton;
 
 namespace Ui {
 class RuleEditor;
@@ -67,9 +68,9 @@ class RuleEditor : public QWidget {
     void BitBtn2Click();
     void BitBtn5Click();
     void WaveTestClick();
-    // A file picked with the browse button beside the name: refused (a beep, false) when the
-    // rule text could not hold it.
-    bool chooseWaveFile(const QString& path);
+    // A file picked with the browse button beside the name: refused (a beep, false, and in
+    // why the reason for the user) when the rule text could not hold it.
+    bool chooseWaveFile(const QString& path, QString* why = nullptr);
 
     int ruleRowCount() const;
     QString ruleRowText(int row) const;
@@ -94,6 +95,7 @@ class RuleEditor : public QWidget {
     std::unique_ptr<Ui::RuleEditor> ui_;
     SignalPort* signal_ = nullptr;
     TForm2* tv_ = nullptr;
+    QToolButton* browse_ = nullptr;
     int programSet_ = 0;     // > 0 while the program changes the list: no click handling
     int showing_ = 0;        // > 0 inside ShowRule: its last step stores and saves once
     int shownIndex_ = -1;    // the rule the fields were loaded from

@@ -21,8 +21,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 
 using namespace zorelik;
@@ -181,6 +183,21 @@ class EditorRulesTest : public QObject {
             if (captioned)
                 QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
         }
+        // Four digits show whole in the repetition fields and the channel field.
+        for (const char* name : {"TimesAmount", "MinutesBetween", "SpinEdit1"}) {
+            auto* spin = Field<SpinField>(h, name);
+            QStyleOptionSpinBox opt;
+            opt.initFrom(spin);
+            opt.buttonSymbols = spin->buttonSymbols();
+            opt.frame = spin->hasFrame();
+            const QRect text = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt,
+                                                             QStyle::SC_SpinBoxEditField, spin);
+            QVERIFY2(text.width() >= spin->fontMetrics().horizontalAdvance("1000") + 2, name);
+        }
+        // Each rule's whole name is there to read: a tooltip, and no eliding.
+        auto* list = Field<QListWidget>(h, "CheckListBox1");
+        QCOMPARE(list->textElideMode(), Qt::ElideNone);
+        QCOMPARE(list->item(0)->toolTip(), QStringLiteral("Утренний сигнал"));
         // The first date field sits in the blanks of the second period item, before "по".
         auto* item = Field<QRadioButton>(h, "RadioGroup1Item1");
         auto* from = Field<DateEdit>(h, "DateEdit1");
@@ -587,11 +604,33 @@ class EditorRulesTest : public QObject {
         QCOMPARE(Field<QLineEdit>(h, "WaveFile")->text(), QString());
     }
 
+    void theBrowseButtonIsReachedWithTab() {
+        EditorHarness h(IniWithRules({kMorning}));
+        h.editor.show();
+        h.editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.editor));
+        auto* wave = Field<QLineEdit>(h, "WaveFile");
+        auto* browse = Field<QToolButton>(h, "WaveBrowse");
+        wave->setFocus();
+        QTest::keyClick(wave, Qt::Key_Tab);
+        QVERIFY(browse->hasFocus());
+        QTest::keyClick(browse, Qt::Key_Tab);
+        QVERIFY(Field<QPushButton>(h, "WaveTest")->hasFocus());
+        // Inside the field, at its right end, the text stopping before it.
+        QVERIFY(wave->rect().contains(browse->geometry()));
+        QVERIFY(browse->geometry().right() >= wave->width() - 4);
+        QVERIFY(wave->textMargins().right() >= browse->width());
+    }
+
     void aBrowsedFileNeedsTheSameCharactersAsATypedOne() {
         EditorHarness h(IniWithRules({kMorning}));
-        QVERIFY(h.editor.findChild<QAction*>("WaveBrowse"));
-        QVERIFY(!h.editor.chooseWaveFile("/home/u/a,b.wav"));
-        QVERIFY(!h.editor.chooseWaveFile("/home/u/日本.wav"));
+        auto* browse = h.editor.findChild<QToolButton*>("WaveBrowse");
+        QVERIFY(browse);
+        QString why;
+        QVERIFY(!h.editor.chooseWaveFile("/home/u/a,b.wav", &why));
+        QVERIFY2(why.contains("/home/u/a,b.wav") && why.contains("запятая"), qPrintable(why));
+        QVERIFY(!h.editor.chooseWaveFile("/home/u/日本.wav", &why));
+        QVERIFY2(why.contains("windows-1251"), qPrintable(why));
         QCOMPARE(h.store.Rules[0], kMorning);
         QVERIFY(h.editor.chooseWaveFile("/home/u/звонок.wav"));
         QCOMPARE(h.fileRule(1),
