@@ -1,11 +1,11 @@
 #include "ui/RuleEditor.h"
 
-#include "platform/SignalPort.h"
 #include "rules/Conversions.h"
 #include "rules/RuleText.h"
+#include "signal/SignalPort.h"
 #include "ui/ErrorReport.h"
 #include "ui/MessageBox.h"
-#include "ui/TVConfigForm.h"
+#include "ui/TForm2.h"
 #include "ui_RuleEditor.h"
 
 #include <QAction>

@@ -1,19 +1,19 @@
 // What a time typed into the editor does to an enabled rule: what the field shows, what the
 // rule and the file hold, and whether the next tick fires the rule. The real editor and the
 // real scheduler share one rule store; the clock, the signal and the launcher are fakes.
-#include "editor_harness.h"
+#include "EditorHarness.h"
 
-#include "fakes/FakeAppShell.h"
-#include "fakes/FakeClock.h"
-#include "fakes/FakeKeepAlive.h"
-#include "fakes/FakeLauncher.h"
-#include "fakes/FakeSchedulerHost.h"
-#include "fakes/FakeSignal.h"
-#include "fakes/FakeTimer.h"
-#include "fakes/FakeWindows.h"
 #include "rules/RuleText.h"
 #include "scheduler/Scheduler.h"
-#include "ui/TimeField.h"
+#include "support/FakeAppShell.h"
+#include "support/FakeClock.h"
+#include "support/FakeKeepAlive.h"
+#include "support/FakeLauncher.h"
+#include "support/FakeSchedulerHost.h"
+#include "support/FakeSignal.h"
+#include "support/FakeTimer.h"
+#include "support/FakeWindows.h"
+#include "ui/widgets/TimeField.h"
 
 #include <QTest>
 
