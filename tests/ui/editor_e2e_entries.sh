@@ -9,6 +9,8 @@
 #   overflow 25 rules in the file: told once, 21 loaded, a .bak copy of all of them
 #   count    an unreadable rule count: the error report, and a .bak copy named on stderr
 #   cut      a rule cut at 1023 characters: the report, and typing in its fields stores nothing
+#   fixed    the two fixed-size windows: their size hints hold them (minimum = maximum), so the
+#            window manager offers no maximising, and asking for it changes nothing
 # Usage: editor_e2e_entries.sh PROGRAM SCENARIO
 set -euo pipefail
 program=$(realpath "$1")
@@ -279,6 +281,25 @@ cut)
   sleep 0.5
   [ "$(rule 2)" = "$before" ] || fail "typing into the closed fields stored: $(rule 2)"
   [ "$(rule 1)" = "Утро,F,0700-0715,0:1111100,0,0,1:/bin/true" ] || fail "rule 1 changed: $(rule 1)"
+  ;;
+fixed)
+  write_ini 1 "Утро,F,0700-0715,0:1111100,0,0,1:/bin/true"
+  start
+  show_window
+  click 63 226  # "Настройка"
+  tv_title='^Настройка программы-телевизора$'
+  wait_for 5 box "$tv_title" || fail "no TV settings window"
+  for w in "$win" "$(box "$tv_title" | head -n1)"; do
+    hints=$(xprop -id "$w" WM_NORMAL_HINTS)
+    min=$(sed -n 's/.*minimum size: //p' <<<"$hints") max=$(sed -n 's/.*maximum size: //p' <<<"$hints")
+    [ -n "$min" ] && [ "$min" = "$max" ] || fail "size hints of $w: $hints"
+    actions=$(xprop -id "$w" _NET_WM_ALLOWED_ACTIONS)
+    ! grep -q MAXIMIZE <<<"$actions" || fail "maximising offered for $w: $actions"
+    before=$(xwininfo -id "$w" | grep -E 'Width|Height')
+    wmctrl -i -r "$w" -b add,maximized_vert,maximized_horz
+    sleep 0.5
+    [ "$(xwininfo -id "$w" | grep -E 'Width|Height')" = "$before" ] || fail "$w was maximised"
+  done
   ;;
 *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac
