@@ -1,7 +1,7 @@
 // The editor's special fields on their own: what typing does to them and the text they give.
 #include "EditorTyping.h"
-#include "ui/widgets/DateEdit.h"
 #include "ui/ErrorReport.h"
+#include "ui/widgets/DateEdit.h"
 #include "ui/widgets/SpinField.h"
 #include "ui/widgets/TextField.h"
 #include "ui/widgets/TimeField.h"
@@ -9,12 +9,15 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "ui/QtTranslations.h"
 
 using namespace zorelik;
 
@@ -314,6 +317,12 @@ class EditorFieldsTest : public QObject {
         QCOMPARE(cal->weekdayTextFormat(Qt::Friday).foreground().color(),
                  QTextCharFormat().foreground().color());
         QCOMPARE(cal->selectedDate(), QDate::currentDate());
+        // Russian month and day names, whatever the session's language.
+        QCOMPARE(cal->locale().language(), QLocale::Russian);
+        auto* month = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QCOMPARE(month->text(),
+                 QLocale(QLocale::Russian).standaloneMonthName(QDate::currentDate().month()));
 
         emit cal->clicked(QDate(2026, 3, 8));
         QCOMPARE(d->fieldText(), QStringLiteral("08.03.2026"));
@@ -321,6 +330,17 @@ class EditorFieldsTest : public QObject {
         QVERIFY(!cal->isVisible());
         d->openCalendar();
         QCOMPARE(cal->selectedDate(), QDate(2026, 3, 8));
+    }
+
+    // Qt's own texts (the file dialog, the standard buttons) in Russian, from the system's
+    // Qt translations.
+    void qtTextsInRussian() {
+        QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"),
+                 QStringLiteral("Перейти к:"));
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&'),
+                 QStringLiteral("Отмена"));
     }
 
     void spinValueAsTyped_data() {
