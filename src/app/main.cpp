@@ -1,4 +1,5 @@
 #include "app/Wiring.h"
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TerminationSignals.h"
 #include "rules/RuleStore.h"
@@ -42,7 +43,8 @@ int main(int argc, char** argv) {
     }
 
     RuleStore store;
-    TForm1 form(store, exePath);
+    const LinuxSettingsLocation location;
+    TForm1 form(store, exePath, location);
     Core core = BuildCore(store, form);
     Guarded([&] { form.FormCreate(QDate::currentDate()); });
 

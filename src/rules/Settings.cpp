@@ -3,14 +3,13 @@
 #include "rules/AppError.h"
 #include "rules/Conversions.h"
 #include "rules/Profile.h"
+#include "rules/RuleFields.h"
 #include "rules/RuleText.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtGlobal>
-
-#include <unistd.h>
 
 namespace zorelik {
 namespace {
@@ -21,27 +20,6 @@ const QString Scheduler = QStringLiteral("Scheduler");
 
 QString ruleKey(int number) {
     return QStringLiteral("Right") + QString::number(number);
-}
-
-bool writableFolder(const QString& folder) {
-    return ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) == 0;
-}
-
-// A program installed by the system (even when root runs it, who may write there) keeps its
-// settings per user, never among the system's files.
-bool systemFolder(const QString& folder) {
-    for (const char* root : {"/usr", "/bin", "/sbin", "/lib"}) {
-        const QLatin1String r(root);
-        if (folder == r || (folder.startsWith(r) && folder.mid(r.size()).startsWith(u'/')))
-            return true;
-    }
-    return false;
-}
-
-QString configHome() {
-    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (QDir::isAbsolutePath(xdg)) return xdg;
-    return QDir::homePath() + QStringLiteral("/.config");
 }
 
 // Rules the load cannot hold (an unreadable count loads none, and the next save writes a count
@@ -60,18 +38,9 @@ QString keepCopyOf(const QString& ini) {
 
 }  // namespace
 
-Settings::Settings(RuleStore& store, SettingsHost& host, QString exePath)
-    : store_(store), host_(host), exePath_(std::move(exePath)) {}
-
-QString SettingsFileFor(const QString& exePath) {
-    const QFileInfo exe(exePath);
-    const QString base = exe.fileName();
-    const qsizetype dot = base.lastIndexOf(u'.');
-    const QString name = (dot < 0 ? base : base.left(dot)) + QStringLiteral(".INI");
-    const QString beside = exe.absolutePath();
-    if (writableFolder(beside) && !systemFolder(beside)) return beside + u'/' + name;
-    return configHome() + QStringLiteral("/zorelik/") + name;
-}
+Settings::Settings(RuleStore& store, SettingsHost& host, QString exePath,
+                   const SettingsLocation& location)
+    : store_(store), host_(host), exePath_(std::move(exePath)), location_(location) {}
 
 void Settings::LoadSettings() {
     const QString ini = IniFileName();
@@ -110,10 +79,8 @@ void Settings::LoadSettings() {
     for (int k = 0; k < store_.RuleCount; ++k) {
         QString& rule = store_.Rules[k];
         rule = file.read(Scheduler, ruleKey(k + 1), NewRuleText(k + 1));
-        int position = 1;
-        const QString name = ExtractField(rule, position, u",");
-        const QString enabled = ExtractField(rule, position, u",");
-        host_.addRuleRow(name, enabled == u"T");
+        const RuleRow row = ReadRuleRow(rule);
+        host_.addRuleRow(row.name, row.enabled);
         store_.RuleActive[k] = false;
     }
     if (store_.RuleCount > 0) {

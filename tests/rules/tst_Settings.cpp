@@ -1,7 +1,8 @@
-#include "support/FakeSettingsHost.h"
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/AppError.h"
 #include "rules/Profile.h"
 #include "rules/Settings.h"
+#include "support/FakeSettingsHost.h"
 
 #include <QFile>
 #include <QStringEncoder>
@@ -21,7 +22,8 @@ struct Program {
     QTemporaryDir dir;
     RuleStore store;
     FakeSettingsHost host;
-    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik"))};
+    LinuxSettingsLocation location;
+    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik")), location};
 
     QString ini() const { return dir.filePath(QStringLiteral("zorelik.INI")); }
     void writeIni(const QByteArray& bytes) const {
@@ -304,7 +306,8 @@ void SettingsTest::readOnlyFolderFallsBackToConfigHome() {
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     RuleStore store;
     FakeSettingsHost host;
-    Settings settings(store, host, installed.filePath(QStringLiteral("zorelik")));
+    LinuxSettingsLocation location;
+    Settings settings(store, host, installed.filePath(QStringLiteral("zorelik")), location);
     const QString expected = config.filePath(QStringLiteral("zorelik/zorelik.INI"));
     QCOMPARE(settings.IniFileName(), expected);
     settings.LoadSettings();

@@ -36,7 +36,7 @@ struct Rig {
     test::FakeLauncher launcher;
     test::FakeWindows windows;
     test::FakeKeepAlive keepAlive;
-    Scheduler scheduler{h.store, h.settings, host,
+    Scheduler scheduler{h.store, h.settings.SchedulerReady, host,
                         SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive}};
     QStringList errors;
 
