@@ -40,14 +40,21 @@ QString keepCopyOf(const QString& ini) {
 
 Settings::Settings(RuleStore& store, SettingsHost& host, QString exePath,
                    const SettingsLocation& location)
-    : store_(store), host_(host), exePath_(std::move(exePath)), location_(location) {}
+    : store_(store), host_(&host), exePath_(std::move(exePath)), location_(location) {}
+
+Settings::Settings(RuleStore& store, QString exePath, const SettingsLocation& location)
+    : store_(store), exePath_(std::move(exePath)), location_(location) {}
+
+void Settings::setHost(SettingsHost& host) {
+    host_ = &host;
+}
 
 void Settings::LoadSettings() {
     const QString ini = IniFileName();
     const ProfileFile file = ProfileFile::load(ini);
 
-    host_.setRingOnEvent(file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1");
-    host_.setScreenSaverOff(file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1");
+    host_->setRingOnEvent(file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1");
+    host_->setScreenSaverOff(file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1");
     TVPath = file.read(TVConfig, u"TVPath", QString());
     TVTitle = file.read(TVConfig, u"TVTitle", QStringLiteral("XYZ"));
 
@@ -80,15 +87,15 @@ void Settings::LoadSettings() {
         QString& rule = store_.Rules[k];
         rule = file.read(Scheduler, ruleKey(k + 1), NewRuleText(k + 1));
         const RuleRow row = ReadRuleRow(rule);
-        host_.addRuleRow(row.name, row.enabled);
+        host_->addRuleRow(row.name, row.enabled);
         store_.RuleActive[k] = false;
     }
     if (store_.RuleCount > 0) {
-        host_.selectRuleRow(0);
-        host_.showRule(0);
+        host_->selectRuleRow(0);
+        host_->showRule(0);
     }
     SchedulerReady = true;
-    host_.startTick();
+    host_->startTick();
 }
 
 void Settings::SaveSettings() {
@@ -105,12 +112,12 @@ void Settings::SaveSettings() {
     if (!read && QFileInfo::exists(ini)) throw cannotWrite();
 
     file.write(Main, u"RingOnEvent",
-               host_.ringOnEvent() ? QStringLiteral("1") : QStringLiteral("0"));
+               host_->ringOnEvent() ? QStringLiteral("1") : QStringLiteral("0"));
     file.write(Main, u"ScreenSaverOff",
-               host_.screenSaverOff() ? QStringLiteral("1") : QStringLiteral("0"));
-    if (host_.tvWindowExists()) {
-        file.write(TVConfig, u"TVPath", host_.tvPath());
-        file.write(TVConfig, u"TVTitle", host_.tvTitle());
+               host_->screenSaverOff() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (host_->tvWindowExists()) {
+        file.write(TVConfig, u"TVPath", host_->tvPath());
+        file.write(TVConfig, u"TVTitle", host_->tvTitle());
     }
     file.write(Scheduler, u"RightsAmount", QString::number(store_.RuleCount));
     for (int i = 1; i <= store_.RuleCount; ++i)
