@@ -42,7 +42,7 @@ struct Rig {
 
     void tick() {
         try {
-            scheduler.Timer1Timer();
+            scheduler.Tick();
         } catch (const AppError& e) {
             errors << e.message();
         }
