@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/ProcessId.h"
 #include "platform/TopLevelWindows.h"
+#include "scheduler/DaylightSavingNights.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -79,10 +81,17 @@ class Scheduler {
     // to -1 when that rule is deleted.
     class TrackedIndex;
 
-    // Whether the condition of the text read from pos (after the enabled mark) holds at now.
-    bool EvaluateRule(const QString& text, int& pos, const QDateTime& now);
+    // Whether the condition of the text read from pos (after the enabled mark) holds at now;
+    // window, when given, receives the window and the day condition.
+    bool EvaluateRule(const QString& text, int& pos, const QDateTime& now,
+                      RuleWindow* window = nullptr);
     void EndRepetition();
-    void RunAction(const QString& text, int& pos);
+    // The TV program it started, or 0.
+    ProcessId RunAction(const QString& text, int& pos);
+    // The stop of a TV rule whose program, started by us, still runs: closes a window of the
+    // title that belongs to it, or, when no window bears the title, ends the program. False
+    // when windows of the title are there but none of ours: the title alone decides then.
+    bool StopOwnTVProgram(const QString& tvTitle, ProcessId ours);
     void FindTVWindow(const QString& tvTitle);
 
     RuleStore& store_;
@@ -95,6 +104,9 @@ class Scheduler {
     // is reported once and the other rules go on being evaluated.
     QSet<QString> failedTexts_;
     QDate lastPassDate_;  // the local date of the last pass of CheckRules
+    DaylightSavingNights dstNights_;
+    // Per rule, the TV program its last firing started (0: none); moves with its rule.
+    std::vector<ProcessId> tvStarted_;
 };
 
 }  // namespace zorelik
