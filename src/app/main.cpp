@@ -7,6 +7,7 @@
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "ui/ErrorReport.h"
+#include "ui/QtTranslations.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
@@ -26,6 +27,12 @@ int main(int argc, char** argv) {
     // Error boxes shown while the main window sits in the tray must not end the program.
     app.setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ShellStyle);
+    // The program speaks Russian; so do Qt's own dialogs and buttons.
+    if (!InstallQtTranslations(app))
+        std::fputs(
+            "zorelik: Qt's Russian translations (qt6-translations-l10n) are not "
+            "installed; Qt's dialogs stay in English\n",
+            stderr);
     const QString exePath = QCoreApplication::applicationFilePath();
 
     SingleInstance instance(SettingsFileFor(exePath));
