@@ -149,6 +149,8 @@ desktop_start_sway() {
             return 1
         fi
     fi
+    # Xwayland, started as the desk's user, puts its socket there.
+    if [ ! -d /tmp/.X11-unix ]; then mkdir -m 1777 /tmp/.X11-unix 2>/dev/null || true; fi
     export DESKTOP_USER DESKTOP_RUN="$run"
     rm -rf "${run:?}"/{runtime,cache,config,data,home}
     mkdir -p "$run"/{runtime,cache,config,data,home}
