@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     platform.choose();
     QApplication app(argc, argv);
     platform.settle(qPrintable(QGuiApplication::platformName()));
+    // A Wayland session's tray is a StatusNotifierItem host (there are no XEmbed trays there),
+    // which a panel started with the session may register a moment after this program starts.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) WaitForStatusNotifierHost(5000);
     // Error boxes shown while the main window sits in the tray must not end the program.
     app.setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ShellStyle);

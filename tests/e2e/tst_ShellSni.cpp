@@ -286,6 +286,25 @@ class ShellSniTest : public QObject {
                  1);
     }
 
+    // The session's panel registering its tray a moment after the program starts (both
+    // started with the session) still gets the program's item, and no window shows. Last:
+    // the desk's own waybar is replaced by one that ends with this case.
+    void panelLateAtStart() {
+        if (!OnWayland()) QSKIP("needs the Wayland desk");
+        const qint64 waybar = qEnvironmentVariableIntValue("DESKTOP_TRAY_PID");
+        QVERIFY(waybar > 0);
+        ::kill(pid_t(waybar), SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(!host.hostRegistered(), 5000);
+        QProcess& p = program->start();
+        QTest::qWait(1500);
+        startExtra(QStringLiteral("waybar"),
+                   {QStringLiteral("-c"), qEnvironmentVariable("DESKTOP_RUN") + "/waybar.json"});
+        waitItem(p);
+        QTest::qWait(500);
+        QVERIFY(!desk.viewable(desk.mainWindow()));
+        QVERIFY(!SwayTree().contains(Title));
+    }
+
   private:
     SniHost::Item waitItem(QProcess& p) {
         std::optional<SniHost::Item> item;
@@ -309,14 +328,14 @@ class ShellSniTest : public QObject {
         QCOMPARE(p.exitCode(), 0);
     }
 
-    void startExtra(const QString& program) {
+    void startExtra(const QString& program, const QStringList& args = {}) {
         auto p = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
         p->setProcessEnvironment(env);
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         p->setStandardOutputFile(QProcess::nullDevice());
-        p->start(program, {});
+        p->start(program, args);
         QVERIFY(p->waitForStarted());
         extras.push_back(std::move(p));
     }

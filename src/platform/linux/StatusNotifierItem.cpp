@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QThread>
 
 namespace zorelik {
 
@@ -17,6 +21,25 @@ bool ShowsStatusNotifierItem() {
             return true;
     }
     return false;
+}
+
+bool StatusNotifierHostRegistered() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierWatcher")
+        << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(get, QDBus::Block, 500);
+    return reply.type() == QDBusMessage::ReplyMessage &&
+           reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+}
+
+void WaitForStatusNotifierHost(int limitMs) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!StatusNotifierHostRegistered() && waited.elapsed() < limitMs) QThread::msleep(100);
 }
 
 StatusNotifierWatcherReturn::StatusNotifierWatcherReturn(QObject* parent)
