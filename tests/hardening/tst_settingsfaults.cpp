@@ -161,7 +161,9 @@ void SettingsFaultsTest::failedSaveKeepsEverything() {
              QStringLiteral("Невозможно записать на ") + base_->filePath(failingFile));
     QCOMPARE(p.rules(), edited);
     if (oldFileKept) QCOMPARE(contents(ini), saved);
-    QVERIFY(!QFile::exists(ini + QStringLiteral(".saving")));
+    // The failed save took its temporary file with it.
+    QCOMPARE(QDir(app).entryList({QStringLiteral("*.saving*")}, QDir::AllEntries | QDir::System),
+             QStringList());
 
     switch (fault) {
         case Fault::DiskFull:
