@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/TopLevelWindows.h"
+#include "rules/AppError.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -77,6 +78,10 @@ class Scheduler {
     // Whether the condition of the text read from pos (after the enabled mark) holds at now.
     bool EvaluateRule(const QString& text, int& pos, const QDateTime& now);
     void EndRepetition();
+    // After a firing, once the tick or the repetition has done its own steps: throws the error
+    // that showing the rule met, unless it is the one reported last; a firing that showed its
+    // rule well forgets that one.
+    void ReportShowError();
     void RunAction(const QString& text, int& pos);
     void FindTVWindow(const QString& tvTitle);
 
@@ -89,7 +94,9 @@ class Scheduler {
     // Rule texts whose evaluation failed; skipped until the text changes so that one bad text
     // is reported once and the other rules go on being evaluated.
     QSet<QString> failedTexts_;
-    QDate lastPassDate_;  // the local date of the last pass of CheckRules
+    QDate lastPassDate_;
+    std::optional<AppError> showFailed_;
+    QString reportedShowError_;  // the local date of the last pass of CheckRules
 };
 
 }  // namespace zorelik
