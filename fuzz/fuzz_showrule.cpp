@@ -3,7 +3,7 @@
 // that, shown again, stores itself unchanged.
 
 #include "FuzzSupport.h"
-#include "fakes/QuietSettingsHost.h"
+#include "support/QuietSettingsHost.h"
 #include "rules/AppError.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"

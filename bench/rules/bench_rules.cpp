@@ -2,7 +2,7 @@
 // file, and splitting one rule text field by field.
 //   build/bench/rules/bench_rules [--benchmark_repetitions=5]
 // BENCH_DIR chooses the folder for the file (default: a fresh one under /tmp).
-#include "fakes/QuietSettingsHost.h"
+#include "support/QuietSettingsHost.h"
 #include "rules/Profile.h"
 #include "rules/RuleText.h"
 #include "rules/Settings.h"

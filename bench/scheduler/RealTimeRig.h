@@ -2,12 +2,12 @@
 
 // The scheduler with the real clock, tick timer, repetition timer and launcher; the windows,
 // the signal and the screen-saver keep-alive are stand-ins.
-#include "fakes/FakeAppShell.h"
-#include "fakes/FakeKeepAlive.h"
-#include "fakes/FakeSchedulerHost.h"
-#include "fakes/FakeSignal.h"
-#include "fakes/FakeWindows.h"
-#include "fakes/QuietSettingsHost.h"
+#include "support/FakeAppShell.h"
+#include "support/FakeKeepAlive.h"
+#include "support/FakeSchedulerHost.h"
+#include "support/FakeSignal.h"
+#include "support/FakeWindows.h"
+#include "support/QuietSettingsHost.h"
 #include "platform/linux/AlignedSecondTimer.h"
 #include "platform/linux/IntervalTimer.h"
 #include "platform/linux/ProcessLauncher.h"

@@ -6,13 +6,13 @@
 //
 //   zorelik_soak [HOURS]   (default 24)
 
-#include "fakes/FakeClock.h"
-#include "fakes/FakeTimer.h"
-#include "fakes/QuietSettingsHost.h"
+#include "support/FakeClock.h"
+#include "support/FakeTimer.h"
+#include "support/QuietSettingsHost.h"
 #include "platform/AppShell.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"
-#include "platform/SignalPort.h"
+#include "signal/SignalPort.h"
 #include "platform/TopLevelWindows.h"
 #include "rules/AppError.h"
 #include "rules/RuleStore.h"

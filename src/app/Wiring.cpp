@@ -10,7 +10,7 @@
 #include "scheduler/Scheduler.h"
 #include "signal/Signal.h"
 #include "ui/ErrorReport.h"
-#include "ui/MainForm.h"
+#include "ui/TForm1.h"
 #include "ui/RuleEditor.h"
 
 #include <Qt>

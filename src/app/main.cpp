@@ -4,10 +4,10 @@
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "ui/ErrorReport.h"
-#include "ui/MainForm.h"
+#include "ui/TForm1.h"
 #include "ui/RuleEditor.h"
-#include "ui/ShellStyle.h"
-#include "ui/TVConfigForm.h"
+#include "ui/widgets/ShellStyle.h"
+#include "ui/TForm2.h"
 
 #include <QApplication>
 #include <QDate>

@@ -4,7 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"
-#include "platform/SignalPort.h"
+#include "signal/SignalPort.h"
 #include "platform/Timer.h"
 #include "rules/AppError.h"
 #include "rules/Conversions.h"

@@ -1,10 +1,10 @@
 #include "ui/RuleEditor.h"
 
-#include "platform/SignalPort.h"
+#include "signal/SignalPort.h"
 #include "rules/Conversions.h"
 #include "rules/RuleText.h"
 #include "ui/ErrorReport.h"
-#include "ui/TVConfigForm.h"
+#include "ui/TForm2.h"
 #include "ui_RuleEditor.h"
 
 #include <QAction>

@@ -5,11 +5,11 @@
 //   closed <time> its falling edge (the TV window is closed)
 // The clock test runs it under libfaketime and moves the wall clock under it.
 
-#include "SchedulerRig.h"
+#include "support/SchedulerRig.h"
 #include "platform/AppShell.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"
-#include "platform/SignalPort.h"
+#include "signal/SignalPort.h"
 #include "platform/TopLevelWindows.h"
 #include "platform/linux/AlignedSecondTimer.h"
 #include "platform/linux/IntervalTimer.h"

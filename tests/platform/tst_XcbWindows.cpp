@@ -2,7 +2,7 @@
 // real stand-in TV program started and closed by the scheduler on a rule's edges.
 #include "platform/linux/ProcessLauncher.h"
 #include "platform/linux/XcbTopLevelWindows.h"
-#include "scheduler/SchedulerRig.h"
+#include "support/SchedulerRig.h"
 
 #include <QApplication>
 #include <QCloseEvent>

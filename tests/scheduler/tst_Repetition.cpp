@@ -1,5 +1,5 @@
 // The repetition of a fired rule's signal: arming, the extra plays, the end, nesting.
-#include "SchedulerRig.h"
+#include "support/SchedulerRig.h"
 
 #include <QTemporaryDir>
 #include <QTest>
