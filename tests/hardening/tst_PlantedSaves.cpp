@@ -211,4 +211,4 @@ void PlantedSavesTest::unreadableHandOverIsKept() {
 }
 
 QTEST_APPLESS_MAIN(PlantedSavesTest)
-#include "tst_plantedsaves.moc"
+#include "tst_PlantedSaves.moc"

@@ -97,4 +97,4 @@ void InstanceFolderTest::startsDespiteTakenSharedFolder() {
 }
 
 QTEST_GUILESS_MAIN(InstanceFolderTest)
-#include "tst_instancefolder.moc"
+#include "tst_InstanceFolder.moc"
