@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <sys/stat.h>
 #include <unistd.h>
+#include <exception>
 
 namespace zorelik {
 namespace {
@@ -73,7 +75,12 @@ QString SettingsFileFor(const QString& exePath) {
 
 void Settings::LoadSettings() {
     const QString ini = IniFileName();
-    const ProfileFile file = ProfileFile::load(ini);
+    bool read = false;
+    const ProfileFile file = ProfileFile::load(ini, &read);
+    // A file that is there but cannot be read (no permission, a folder in its place) holds the
+    // user's rules: this run starts without them and never writes over it.
+    struct stat st {};
+    unreadable_ = !read && ::lstat(QFile::encodeName(ini).constData(), &st) == 0;
 
     host_.setRingOnEvent(file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1");
     host_.setScreenSaverOff(file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1");
@@ -99,12 +106,23 @@ void Settings::LoadSettings() {
         host_.addRuleRow(name, enabled == u"T");
         store_.RuleActive[k] = false;
     }
+    // An error is reported after the tick has started: one rule the editor cannot show must
+    // not keep every other rule from firing (the evaluation reports the bad one in its turn).
+    std::exception_ptr failed;
+    if (unreadable_)
+        failed =
+            std::make_exception_ptr(AppError(QStringLiteral("Невозможно прочитать %1").arg(ini)));
     if (store_.RuleCount > 0) {
         host_.selectRuleRow(0);
-        host_.showRule(0);
+        try {
+            host_.showRule(0);
+        } catch (const AppError&) {
+            failed = std::current_exception();
+        }
     }
     SchedulerReady = true;
     host_.startTick();
+    if (failed) std::rethrow_exception(failed);
 }
 
 void Settings::SaveSettings() {
@@ -113,6 +131,9 @@ void Settings::SaveSettings() {
     auto cannotWrite = [&] {
         return AppError(QStringLiteral("Невозможно записать на %1").arg(ini));
     };
+
+    // Not read at start: written only once a later start has read it.
+    if (unreadable_) throw cannotWrite();
 
     QDir().mkpath(QFileInfo(ini).absolutePath());
     bool read = false;

@@ -19,8 +19,13 @@ class Settings {
     // exePath: the program's own file (QCoreApplication::applicationFilePath() in the program).
     Settings(RuleStore& store, SettingsHost& host, QString exePath);
 
-    void LoadSettings();  // throws AppError
-    void SaveSettings();  // throws AppError; a no-op until AppRunning
+    // Throws AppError. The tick is started also when rule 0 cannot be shown or the file is
+    // there but cannot be read (the error is thrown after it).
+    void LoadSettings();
+    // Throws AppError; a no-op until AppRunning. Refused for a file that could not be read.
+    void SaveSettings();
+    // The settings file was there at start but could not be read: it is never written.
+    bool unreadableAtStart() const { return unreadable_; }
 
     QString IniFileName() const { return SettingsFileFor(exePath_); }
 
@@ -33,6 +38,7 @@ class Settings {
     RuleStore& store_;
     SettingsHost& host_;
     QString exePath_;
+    bool unreadable_ = false;
 };
 
 }  // namespace zorelik
