@@ -30,8 +30,11 @@ const QString AboutText = QStringLiteral(
 #include "clock.xpm"
 }  // namespace
 
-TForm1::TForm1(RuleStore& store, const QString& exePath, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), settings_(store, *this, exePath) {
+TForm1::TForm1(RuleStore& store, const QString& exePath, const SettingsLocation& location,
+               QWidget* parent)
+    : QMainWindow(parent),
+      ui_(std::make_unique<Ui::TForm1>()),
+      settings_(store, *this, exePath, location) {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

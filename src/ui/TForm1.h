@@ -39,7 +39,9 @@ class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public 
     Q_OBJECT
   public:
     // exePath: where the settings file is looked for (QCoreApplication::applicationFilePath()).
-    TForm1(RuleStore& store, const QString& exePath, QWidget* parent = nullptr);
+    // location: where that file lives.
+    TForm1(RuleStore& store, const QString& exePath, const SettingsLocation& location,
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     Settings& settings() { return settings_; }

@@ -3,8 +3,9 @@
 // them, with nothing expanded), and never passes through a shell: a real child records the
 // arguments it received, and no shell syntax has any effect.
 
-#include "support/PortRig.h"
 #include "platform/linux/ProcessLauncher.h"
+#include "support/ArgvRecord.h"
+#include "support/PortRig.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,17 +17,12 @@ using namespace zorelik::test;
 
 namespace {
 
-const QString Recorder = QStringLiteral(ZORELIK_BUILD_DIR "/tests/hardening/zorelik_argv_recorder");
+const QString Recorder = QStringLiteral(ZORELIK_ARGV_RECORDER);
 
 QStringList Recorded(const QString& file) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly)) return {QStringLiteral("<nothing recorded>")};
-    QByteArray bytes = f.readAll();
-    if (bytes.isEmpty()) return {};
-    bytes.chop(1);
-    QStringList args;
-    for (const QByteArray& a : bytes.split('\0')) args << QString::fromUtf8(a);
-    return args;
+    const ArgvRecord r = ReadArgvRecord(file);
+    if (!r.found) return {QStringLiteral("<nothing recorded>")};
+    return r.args;
 }
 
 }  // namespace
@@ -108,7 +104,7 @@ void LaunchSafetyTest::argumentsArriveExactly() {
     QFETCH(QStringList, expected);
     const QString out = dir_.filePath(QStringLiteral("argv"));
     QFile::remove(out);
-    qputenv("ZORELIK_ARGV_FILE", QFile::encodeName(out));
+    qputenv("ZORELIK_ARGV_OUT", QFile::encodeName(out));
 
     PortRig<ProcessLauncher> rig;
     const QString exe = program.isEmpty() ? Recorder : dir_.filePath(program);

@@ -3,10 +3,11 @@
 // "cannot write" error or the save lands in the fallback place, and no rule is lost: once the
 // fault is gone the next save writes everything and the next start loads it back.
 
-#include "support/FakeSettingsHost.h"
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/AppError.h"
 #include "rules/Profile.h"
 #include "rules/Settings.h"
+#include "support/FakeSettingsHost.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,7 +48,8 @@ struct Program {
     QString exe;
     RuleStore store;
     FakeSettingsHost host;
-    Settings settings{store, host, exe};
+    LinuxSettingsLocation location;
+    Settings settings{store, host, exe, location};
 
     void start() { test::StartLikeTheProgram(settings, host); }
     // An edit in the editor: a rule changes, and the change is saved at once.

@@ -44,7 +44,7 @@ struct RealTvRig : SchedulerRig {
     ProcessLauncher realLauncher;
     XcbTopLevelWindows realWindows;
     Scheduler real{
-        store, settings, host,
+        store, settings.SchedulerReady, host,
         SchedulerPorts{clock, timer2, shell, signal, realLauncher, realWindows, keepAlive}};
     RealTvRig() {
         timer1.onTimeout = [this] { report([this] { real.Timer1Timer(); }); };

@@ -1,3 +1,4 @@
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/AppError.h"
 #include "rules/Profile.h"
 #include "rules/Settings.h"
@@ -23,7 +24,8 @@ struct Program {
     QTemporaryDir dir;
     RuleStore store;
     FakeSettingsHost host;
-    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik"))};
+    LinuxSettingsLocation location;
+    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik")), location};
 
     QString ini() const { return dir.filePath(QStringLiteral("zorelik.INI")); }
     void writeIni(const QByteArray& bytes) const {
@@ -314,7 +316,8 @@ void SettingsTest::unreadableFileIsNeverWrittenOver() {
 
     RuleStore store;
     FakeSettingsHost host;
-    Settings next(store, host, p.dir.filePath(QStringLiteral("zorelik")));
+    LinuxSettingsLocation location;
+    Settings next(store, host, p.dir.filePath(QStringLiteral("zorelik")), location);
     next.LoadSettings();
     QCOMPARE(store.RuleCount, 3);
     QVERIFY(!next.unreadableAtStart());
@@ -347,7 +350,8 @@ void SettingsTest::readOnlyFolderFallsBackToConfigHome() {
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     RuleStore store;
     FakeSettingsHost host;
-    Settings settings(store, host, installed.filePath(QStringLiteral("zorelik")));
+    LinuxSettingsLocation location;
+    Settings settings(store, host, installed.filePath(QStringLiteral("zorelik")), location);
     const QString expected = config.filePath(QStringLiteral("zorelik/zorelik.INI"));
     QCOMPARE(settings.IniFileName(), expected);
     settings.LoadSettings();

@@ -180,7 +180,8 @@ void FiringTest::failedSaveWhileShowing() {
     QVERIFY(QDir().mkdir(ini));
     SchedulerRig rig;
     QuietSettingsHost widgets;
-    Settings settings(rig.store, widgets, dir.filePath(QStringLiteral("zorelik")));
+    FakeSettingsLocation location;  // zorelik.INI beside the program
+    Settings settings(rig.store, widgets, dir.filePath(QStringLiteral("zorelik")), location);
     settings.AppRunning = true;
     rig.host.onShow = [&](int) { settings.SaveSettings(); };
     rig.signal.duringPlay = [&](const QString& f) { rig.shell.log << "play " + f; };

@@ -1,5 +1,6 @@
 // A child for the launcher tests: writes its working folder and its arguments, each ended by
 // a NUL byte, to the file named by ZORELIK_ARGV_OUT (written whole, then renamed into place).
+// support/ArgvRecord.h reads it.
 #include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,6 @@ int main(int argc, char** argv) {
     std::fwrite(cwd, 1, std::char_traits<char>::length(cwd) + 1, f);
     for (int k = 1; k < argc; ++k)
         std::fwrite(argv[k], 1, std::char_traits<char>::length(argv[k]) + 1, f);
-    std::fclose(f);
-    return std::rename(tmp.c_str(), out) == 0 ? 0 : 4;
+    if (std::fclose(f) != 0) return 4;
+    return std::rename(tmp.c_str(), out) == 0 ? 0 : 5;
 }

@@ -9,7 +9,8 @@ template <class Launcher = FakeLauncher, class Windows = FakeWindows>
 struct PortRig {
     RuleStore store;
     QuietSettingsHost settingsHost;
-    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik")};
+    FakeSettingsLocation location;
+    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik"), location};
     FakeSchedulerHost host;
     FakeClock clock{QDateTime(QDate(2024, 1, 1), QTime(8, 0))};
     FakeTimer timer2;
@@ -18,7 +19,7 @@ struct PortRig {
     Launcher launcher;
     Windows windows;
     FakeKeepAlive keepAlive;
-    Scheduler scheduler{store, settings, host,
+    Scheduler scheduler{store, settings.SchedulerReady, host,
                         SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive}};
 
     PortRig() { settings.SchedulerReady = true; }

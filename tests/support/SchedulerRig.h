@@ -1,18 +1,19 @@
 #pragma once
 
+#include "rules/AppError.h"
+#include "rules/RuleStore.h"
+#include "rules/Settings.h"
+#include "scheduler/Scheduler.h"
 #include "support/FakeAppShell.h"
 #include "support/FakeClock.h"
 #include "support/FakeKeepAlive.h"
 #include "support/FakeLauncher.h"
 #include "support/FakeSchedulerHost.h"
+#include "support/FakeSettingsLocation.h"
 #include "support/FakeSignal.h"
 #include "support/FakeTimer.h"
 #include "support/FakeWindows.h"
 #include "support/QuietSettingsHost.h"
-#include "rules/AppError.h"
-#include "rules/RuleStore.h"
-#include "rules/Settings.h"
-#include "scheduler/Scheduler.h"
 
 #include <QStringList>
 
@@ -23,7 +24,8 @@ namespace zorelik::test {
 struct SchedulerRig {
     RuleStore store;
     QuietSettingsHost settingsHost;
-    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik")};
+    FakeSettingsLocation location;
+    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik"), location};
     FakeSchedulerHost host;
     FakeClock clock{QDateTime(QDate(2024, 1, 1), QTime(8, 0))};  // a Monday
     FakeTimer timer1, timer2;
@@ -32,7 +34,7 @@ struct SchedulerRig {
     FakeLauncher launcher;
     FakeWindows windows;
     FakeKeepAlive keepAlive;
-    Scheduler scheduler{store, settings, host,
+    Scheduler scheduler{store, settings.SchedulerReady, host,
                         SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive}};
     QStringList errors;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/Profile.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
@@ -22,7 +23,8 @@ namespace zorelik::test {
 class EditorHarness : public SettingsHost {
   public:
     explicit EditorHarness(const QByteArray& iniBytes = {}, bool start = true)
-        : settings(store, *this, dir.filePath(QStringLiteral("zorelik"))), editor(store, settings) {
+        : settings(store, *this, dir.filePath(QStringLiteral("zorelik")), location),
+          editor(store, settings) {
         SetErrorReportSink([this](const QString& m) { reports << m; });
         if (!iniBytes.isEmpty()) writeIni(iniBytes);
         if (start) startUp();
@@ -72,6 +74,7 @@ class EditorHarness : public SettingsHost {
     QTemporaryDir dir;
     QDate today = QDate::currentDate();
     RuleStore store;
+    LinuxSettingsLocation location;
     Settings settings;
     RuleEditor editor;
     std::unique_ptr<TForm2> tv;

@@ -1,3 +1,4 @@
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/Profile.h"
 #include "support/FakeTimer.h"
 #include "ui/ErrorReport.h"
@@ -62,7 +63,8 @@ class MainWindowTest : public QObject {
         store = RuleStore{};
         tick.noTimerLeft = false;
         tick.setEnabled(false);
-        form = std::make_unique<TForm1>(store, exe);
+
+        form = std::make_unique<TForm1>(store, exe, location);
         form->setTickTimer(&tick);
         form->RxTrayIcon1().hostAvailable = [this] { return trayHost; };
         trayHost = true;
@@ -433,6 +435,7 @@ class MainWindowTest : public QObject {
     QString exe, ini;
     RuleStore store;
     test::FakeTimer tick;
+    LinuxSettingsLocation location;
     std::unique_ptr<TForm1> form;
     bool trayHost = true;
     QStringList reports;
