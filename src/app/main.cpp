@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 
@@ -24,7 +25,9 @@ int main(int argc, char** argv) {
     QApplication::setStyle(new ShellStyle);
     const QString exePath = QCoreApplication::applicationFilePath();
 
-    SingleInstance instance(SettingsFileFor(exePath));
+    // One instance per program file: a key that no folder's state can change, so that a
+    // settings folder turned read-only never lets a second instance start beside the first.
+    SingleInstance instance(exePath, QFileInfo(SettingsFileFor(exePath)).absolutePath());
     QString unchecked;
     switch (instance.start()) {
         case SingleInstance::Outcome::Activated:

@@ -43,8 +43,19 @@ Settings::Settings(RuleStore& store, SettingsHost& host, QString exePath,
                    const SettingsLocation& location)
     : store_(store), host_(host), exePath_(std::move(exePath)), location_(location) {}
 
+QString Settings::IniFileName() const {
+    // Once for the run: a folder that turns read-only later makes a save fail with its
+    // message, and never moves the rules to another file unseen.
+    if (file_.isEmpty()) {
+        file_ = location_.settingsFileFor(exePath_);
+        readFrom_ = location_.readFileFor(exePath_);
+    }
+    return file_;
+}
+
 void Settings::LoadSettings() {
-    const QString ini = IniFileName();
+    IniFileName();
+    const QString ini = readFrom_;
     bool read = false;
     const ProfileFile file = ProfileFile::load(ini, &read);
     // A file that is there but cannot be read (no permission, a folder in its place) holds the
@@ -110,6 +121,8 @@ void Settings::SaveSettings() {
     ProfileFile file = ProfileFile::load(ini, &read);
     // Never replace a file that is there but could not be read: it would lose what it holds.
     if (!read && QFileInfo::exists(ini)) throw cannotWrite();
+    // The first save after a start that read an older copy elsewhere carries its other lines.
+    if (!read && readFrom_ != ini) file = ProfileFile::load(readFrom_);
 
     file.write(Main, u"RingOnEvent",
                host_.ringOnEvent() ? QStringLiteral("1") : QStringLiteral("0"));

@@ -1,7 +1,8 @@
-// Another local user takes the shared folder a lock could go to (/tmp/zorelik-<uid>) before
-// the user's session has a runtime folder. The real program still starts, and twenty starts
-// at the same moment still leave exactly one running. Runs in a mount namespace of its own
-// with a private /tmp, so that the folder planted here touches no other program.
+// The single instance on the real program. Another local user takes the shared folder a lock could
+// go to (/tmp/zorelik-<uid>) before the user's session has a runtime folder. The real program still
+// starts, and twenty starts at the same moment still leave exactly one running. Runs in a mount
+// namespace of its own with a private /tmp, so that the folder planted here touches no other
+// program.
 
 #include <QDir>
 #include <QFile>
@@ -40,6 +41,7 @@ class InstanceFolderTest : public QObject {
   private slots:
     void initTestCase();
     void startsDespiteTakenSharedFolder();
+    void readOnlyFolderKeepsOneInstance();
 };
 
 void InstanceFolderTest::initTestCase() {
@@ -94,6 +96,44 @@ void InstanceFolderTest::startsDespiteTakenSharedFolder() {
         p->terminate();
         QVERIFY(p->waitForFinished(10000));
     }
+}
+
+// The program's folder turns read-only while it runs (its settings file is beside it): a
+// second start still finds the first and brings it up, rather than starting beside it.
+void InstanceFolderTest::readOnlyFolderKeepsOneInstance() {
+    QTemporaryDir dir, runtime;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QVERIFY(mount("tmpfs", folder.constData(), "tmpfs", 0, "size=32m") == 0);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { umount2(at.constData(), MNT_DETACH); }
+    } unmount{folder};
+    const QString exe = dir.filePath(QStringLiteral("zorelik"));
+    QVERIFY(QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/zorelik"), exe));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QVERIFY(chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    auto start = [&] {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(exe, {});
+        return p;
+    };
+    auto first = start();
+    QVERIFY(first->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QDir(runtime.path()).entryList({QStringLiteral("*.sock")}, QDir::System).isEmpty(), 10000);
+    QVERIFY(mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
+
+    auto second = start();
+    QVERIFY(second->waitForFinished(10000));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(first->state(), QProcess::Running);
+    first->terminate();
+    QVERIFY(first->waitForFinished(10000));
 }
 
 QTEST_GUILESS_MAIN(InstanceFolderTest)

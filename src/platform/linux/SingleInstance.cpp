@@ -109,12 +109,15 @@ QString PrivateRuntimeFolder(const QString& settingsFolder, qsizetype room) {
     return {};
 }
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
+SingleInstance::SingleInstance(const QString& key, const QString& settingsFolder, QObject* parent)
+    : QObject(parent) {
     const QString name =
         QStringLiteral("zorelik-") +
         QString::fromLatin1(
             QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-    const QString folder = PrivateRuntimeFolder(QFileInfo(key).absolutePath(), 1 + name.size() + 5);
+    const QString folder = PrivateRuntimeFolder(
+        settingsFolder.isEmpty() ? QFileInfo(key).absolutePath() : settingsFolder,
+        1 + name.size() + 5);
     if (folder.isEmpty()) return;
     socketPath_ = folder + u'/' + name + QStringLiteral(".sock");
     lockPath_ = folder + u'/' + name + QStringLiteral(".lock");

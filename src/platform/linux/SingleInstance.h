@@ -7,8 +7,8 @@ class QSocketNotifier;
 
 namespace zorelik {
 
-// One running program per settings file and user: a lock file and a local socket in a folder
-// only the user can write (see PrivateRuntimeFolder), both named after the settings file. A second
+// One running program per executable and user: a lock file and a local socket in a folder
+// only the user can write (see PrivateRuntimeFolder), both named after the key. A second
 // start asks the running one to come up and then ends.
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -20,8 +20,10 @@ class SingleInstance : public QObject {
                     // program starts all the same (one instance too many beats no alarms)
     };
 
-    // key: the settings file's path.
-    explicit SingleInstance(const QString& key, QObject* parent = nullptr);
+    // key: what names the instance (the program's own path). settingsFolder: the folder of the
+    // settings file, one place the lock may go (see PrivateRuntimeFolder); empty: key's folder.
+    explicit SingleInstance(const QString& key, const QString& settingsFolder = {},
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Creates no file until it knows that no instance runs.
