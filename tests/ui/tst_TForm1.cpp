@@ -344,8 +344,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(reports, QStringList{QStringLiteral("Невозможно прочитать ") + ini + u'.'});
         QSignalSpy closed(form.get(), &TForm1::mainWindowClosed);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
-        form->N7().trigger();
+        QTRY_VERIFY(form->shell().trayActive());
+        Child<QAction>(*form, "N7").trigger();
         QCOMPARE(closed.size(), 1);
         QCOMPARE(reports.last(), QStringLiteral("Невозможно записать на ") + ini + u'.');
         QVERIFY(QFileInfo(ini).isDir());
