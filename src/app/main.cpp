@@ -46,11 +46,11 @@ int main(int argc, char** argv) {
 
     RuleStore store;
     const LinuxSettingsLocation location;
-    TForm1 form(store, exePath, location);
+    Settings settings(store, exePath, location);
+    TForm1 form(store, settings);
     Core core = BuildCore(store, form);
     Guarded([&] { form.FormCreate(QDate::currentDate()); });
 
-    Settings& settings = form.settings();
     TForm2 tv(settings.TVPath, settings.TVTitle,
               [&form] { Guarded([&form] { form.editor().BitBtn3Click(); }); });
     form.setTvWindow(&tv);

@@ -42,7 +42,14 @@ void keepCopyOfUnreadable(const QString& ini) {
 
 Settings::Settings(RuleStore& store, SettingsHost& host, QString exePath,
                    const SettingsLocation& location)
-    : store_(store), host_(host), exePath_(std::move(exePath)), location_(location) {}
+    : store_(store), host_(&host), exePath_(std::move(exePath)), location_(location) {}
+
+Settings::Settings(RuleStore& store, QString exePath, const SettingsLocation& location)
+    : store_(store), exePath_(std::move(exePath)), location_(location) {}
+
+void Settings::setHost(SettingsHost& host) {
+    host_ = &host;
+}
 
 QString Settings::IniFileName() const {
     // Once for the run: a folder that turns read-only later makes a save fail with its
@@ -64,8 +71,8 @@ void Settings::LoadSettings() {
     struct stat st {};
     unreadable_ = !read && ::lstat(QFile::encodeName(ini).constData(), &st) == 0;
 
-    host_.setRingOnEvent(file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1");
-    host_.setScreenSaverOff(file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1");
+    host_->setRingOnEvent(file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1");
+    host_->setScreenSaverOff(file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1");
     TVPath = file.read(TVConfig, u"TVPath", QString());
     TVTitle = file.read(TVConfig, u"TVTitle", QStringLiteral("XYZ"));
 
@@ -83,7 +90,7 @@ void Settings::LoadSettings() {
         QString& rule = store_.Rules[k];
         rule = file.read(Scheduler, ruleKey(k + 1), NewRuleText(k + 1));
         const RuleRow row = ReadRuleRow(rule);
-        host_.addRuleRow(row.name, row.enabled);
+        host_->addRuleRow(row.name, row.enabled);
         store_.RuleActive[k] = false;
     }
     // An error is reported after the tick has started: one rule the editor cannot show must
@@ -93,15 +100,15 @@ void Settings::LoadSettings() {
         failed =
             std::make_exception_ptr(AppError(QStringLiteral("Невозможно прочитать %1").arg(ini)));
     if (store_.RuleCount > 0) {
-        host_.selectRuleRow(0);
+        host_->selectRuleRow(0);
         try {
-            host_.showRule(0);
+            host_->showRule(0);
         } catch (const AppError&) {
             failed = std::current_exception();
         }
     }
     SchedulerReady = true;
-    host_.startTick();
+    host_->startTick();
     if (failed) std::rethrow_exception(failed);
 }
 
@@ -124,12 +131,12 @@ void Settings::SaveSettings() {
     if (!read && readFrom_ != ini) file = ProfileFile::load(readFrom_);
 
     file.write(Main, u"RingOnEvent",
-               host_.ringOnEvent() ? QStringLiteral("1") : QStringLiteral("0"));
+               host_->ringOnEvent() ? QStringLiteral("1") : QStringLiteral("0"));
     file.write(Main, u"ScreenSaverOff",
-               host_.screenSaverOff() ? QStringLiteral("1") : QStringLiteral("0"));
-    if (host_.tvWindowExists()) {
-        file.write(TVConfig, u"TVPath", host_.tvPath());
-        file.write(TVConfig, u"TVTitle", host_.tvTitle());
+               host_->screenSaverOff() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (host_->tvWindowExists()) {
+        file.write(TVConfig, u"TVPath", host_->tvPath());
+        file.write(TVConfig, u"TVTitle", host_->tvTitle());
     }
     file.write(Scheduler, u"RightsAmount", QString::number(store_.RuleCount));
     for (int i = 1; i <= store_.RuleCount; ++i)

@@ -16,6 +16,10 @@ class Settings {
     // location says where its settings file lives.
     Settings(RuleStore& store, SettingsHost& host, QString exePath,
              const SettingsLocation& location);
+    // The same with the host still to come: the program builds the settings first, and the
+    // main window, which uses them, then becomes their host (setHost) before the load.
+    Settings(RuleStore& store, QString exePath, const SettingsLocation& location);
+    void setHost(SettingsHost& host);
 
     // Throws AppError. The tick is started also when rule 0 cannot be shown or the file is
     // there but cannot be read (the error is thrown after it).
@@ -35,7 +39,7 @@ class Settings {
 
   private:
     RuleStore& store_;
-    SettingsHost& host_;
+    SettingsHost* host_ = nullptr;
     QString exePath_;
     const SettingsLocation& location_;
     bool unreadable_ = false;

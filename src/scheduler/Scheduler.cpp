@@ -42,7 +42,7 @@ Scheduler::Scheduler(RuleStore& store, const bool& ready, SchedulerHost& host,
                      const SchedulerPorts& ports)
     : store_(store), ready_(ready), host_(host), ports_(ports) {}
 
-void Scheduler::Timer1Timer() {
+void Scheduler::Tick() {
     if (TickBusy) return;
     TickBusy = true;
     // Whatever ends the tick, an error included, the next tick must run.
@@ -266,7 +266,7 @@ void Scheduler::RepetitionStep(int i, int times, int minutes,
     }
 }
 
-void Scheduler::Timer2Timer() {
+void Scheduler::RepetitionDue() {
     // The rule may be gone (its slot beyond the store) by the time the period ends.
     if (RepeatingRule < 0 || RepeatingRule >= store_.RuleCount) {
         EndRepetition();
@@ -278,7 +278,7 @@ void Scheduler::Timer2Timer() {
     ReportShowError();
 }
 
-void Scheduler::OffButtonClick() {
+void Scheduler::SwitchOffRinging() {
     ++offPresses_;
     EndRepetition();
 }

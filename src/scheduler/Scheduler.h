@@ -21,7 +21,7 @@ class SignalPort;
 class Timer;
 
 // The platform parts the scheduler drives. Timer1 is not among them: the main window owns it
-// and routes its timeout to Timer1Timer; Timer2 belongs to the repetition.
+// and routes its timeout to Tick; Timer2 belongs to the repetition.
 struct SchedulerPorts {
     Clock& clock;
     Timer& timer2;
@@ -45,15 +45,19 @@ class Scheduler {
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
-    void Timer1Timer();
+    // Timer1's one-second tick: the screen-saver keep-alive, a pass over the rules, the
+    // editor's caption.
+    void Tick();
     bool CheckRules();  // true when a rule fired in this pass
     void FireRule(int i);
     void StopRule(int i);
     // Inside FireRule, after the first play: arms the repetition or sounds its extra plays.
     // waveFile is empty when the rule has no signal.
     void RepetitionStep(int i, int times, int minutes, const std::optional<QString>& waveFile);
-    void Timer2Timer();
-    void OffButtonClick();
+    // Timer2: the repetition's period has ended; the rule fires again.
+    void RepetitionDue();
+    // "Отключить звонок": no more repetitions, also of a firing that is sounding now.
+    void SwitchOffRinging();
     // The editor calls this after DeleteRule(s): the repetition, and every pass or firing that
     // is waiting in a signal, keep to their own rule.
     void RuleDeleted(int s);

@@ -30,11 +30,9 @@ const QString AboutText = QStringLiteral(
 #include "clock.xpm"
 }  // namespace
 
-TForm1::TForm1(RuleStore& store, const QString& exePath, const SettingsLocation& location,
-               QWidget* parent)
-    : QMainWindow(parent),
-      ui_(std::make_unique<Ui::TForm1>()),
-      settings_(store, *this, exePath, location) {
+TForm1::TForm1(RuleStore& store, Settings& settings, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), settings_(settings) {
+    settings_.setHost(*this);
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

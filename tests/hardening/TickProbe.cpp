@@ -100,12 +100,12 @@ int main(int argc, char** argv) {
     timer1.onTimeout = [&] {
         Say("tick");
         try {
-            scheduler.Timer1Timer();
+            scheduler.Tick();
         } catch (const AppError& e) {
             std::fprintf(stderr, "%s\n", e.what());
         }
     };
-    timer2.onTimeout = [&] { scheduler.Timer2Timer(); };
+    timer2.onTimeout = [&] { scheduler.RepetitionDue(); };
     timer1.setEnabled(true);
     return app.exec();
 }
