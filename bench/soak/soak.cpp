@@ -70,7 +70,10 @@ struct Signal : SignalPort {
 struct Launcher : ShellLauncher {
     Counts& c;
     explicit Launcher(Counts& counts) : c(counts) {}
-    void ShellLaunch(const QString&, const QString&, const QString&) override { ++c.launches; }
+    ProcessId ShellLaunch(const QString&, const QString&, const QString&) override {
+        ++c.launches;
+        return 0;
+    }
 };
 struct Windows : TopLevelWindows {
     Counts& c;

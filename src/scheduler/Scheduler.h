@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/ProcessId.h"
 #include "platform/TopLevelWindows.h"
 #include "rules/AppError.h"
+#include "scheduler/DaylightSavingNights.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -80,14 +82,21 @@ class Scheduler {
     // to -1 when that rule is deleted.
     class TrackedIndex;
 
-    // Whether the condition of the text read from pos (after the enabled mark) holds at now.
-    bool EvaluateRule(const QString& text, int& pos, const QDateTime& now);
+    // Whether the condition of the text read from pos (after the enabled mark) holds at now;
+    // window, when given, receives the window and the day condition.
+    bool EvaluateRule(const QString& text, int& pos, const QDateTime& now,
+                      RuleWindow* window = nullptr);
     void EndRepetition();
     // After a firing, once the tick or the repetition has done its own steps: throws the error
     // that showing the rule met, unless it is the one reported last; a firing that showed its
     // rule well forgets that one.
     void ReportShowError();
-    void RunAction(const QString& text, int& pos);
+    // The TV program it started, or 0.
+    ProcessId RunAction(const QString& text, int& pos);
+    // The stop of a TV rule whose program, started by us, still runs: closes a window of the
+    // title that belongs to it, or, when no window bears the title, ends the program. False
+    // when windows of the title are there but none of ours: the title alone decides then.
+    bool StopOwnTVProgram(const QString& tvTitle, ProcessId ours);
     void FindTVWindow(const QString& tvTitle);
 
     RuleStore& store_;
@@ -99,9 +108,13 @@ class Scheduler {
     // Rule texts whose evaluation failed; skipped until the text changes so that one bad text
     // is reported once and the other rules go on being evaluated.
     QSet<QString> failedTexts_;
-    QDate lastPassDate_;
+    QDate lastPassDate_;  // the local date of the last pass of CheckRules
+    DaylightSavingNights dstNights_;
+    // Per rule, the TV program its last firing started (0: none); moves with its rule.
+    std::vector<ProcessId> tvStarted_;
+    // The error that showing a fired rule met, and the one reported last (see ReportShowError).
     std::optional<AppError> showFailed_;
-    QString reportedShowError_;  // the local date of the last pass of CheckRules
+    QString reportedShowError_;
 };
 
 }  // namespace zorelik

@@ -49,7 +49,7 @@ struct Silence : SignalPort {
     void PlaySignal(const QString&) override {}
 };
 struct NoLaunch : ShellLauncher {
-    void ShellLaunch(const QString&, const QString&, const QString&) override {}
+    ProcessId ShellLaunch(const QString&, const QString&, const QString&) override { return 0; }
 };
 struct OneTVWindow : TopLevelWindows {
     std::vector<WindowId> enumerate() override { return {1}; }
