@@ -5,6 +5,7 @@
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "ui/ErrorReport.h"
+#include "ui/QtTranslations.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
     // Error boxes shown while the main window sits in the tray must not end the program.
     app.setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ShellStyle);
+    // The program speaks Russian; so do Qt's own dialogs and buttons.
+    if (!InstallQtTranslations(app))
+        std::fputs(
+            "zorelik: Qt's Russian translations (qt6-translations-l10n) are not "
+            "installed; Qt's dialogs stay in English\n",
+            stderr);
     const QString exePath = QCoreApplication::applicationFilePath();
 
     // One instance per program file: a key that no folder's state can change, so that a

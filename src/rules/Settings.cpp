@@ -26,16 +26,18 @@ QString ruleKey(int number) {
     return QStringLiteral("Right") + QString::number(number);
 }
 
-// An unreadable rule count loads no rules, and the next save writes a count of 0 over them:
-// a copy of the file beside it keeps them for the user.
-void keepCopyOfUnreadable(const QString& ini) {
-    if (!QFileInfo(ini).isFile()) return;
+// Rules the load cannot hold (an unreadable count loads none, and the next save writes a count
+// of 0 over them; a count above the store loses the rest to the next save): a copy of the file
+// beside it keeps them for the user. Returns the copy's path, or empty when none was made.
+QString keepCopyOf(const QString& ini) {
+    if (!QFileInfo(ini).isFile()) return {};
     QString copy = ini + QStringLiteral(".bak");
     for (int n = 2; QFileInfo::exists(copy); ++n)
         copy = ini + QStringLiteral(".bak") + QString::number(n);
-    if (QFile::copy(ini, copy))
-        qWarning("zorelik: the rule count in %s cannot be read; its rules are kept in %s",
-                 qPrintable(ini), qPrintable(copy));
+    if (!QFile::copy(ini, copy)) return {};
+    qWarning("zorelik: not every rule in %s can be loaded; all of them are kept in %s",
+             qPrintable(ini), qPrintable(copy));
+    return copy;
 }
 
 }  // namespace
@@ -77,14 +79,29 @@ void Settings::LoadSettings() {
     TVTitle = file.read(TVConfig, u"TVTitle", QStringLiteral("XYZ"));
 
     int count = 0;
+    LoadNotice.clear();
     try {
         count = StrToInt(file.read(Scheduler, u"RightsAmount", QStringLiteral("0")));
-    } catch (const AppError&) {
-        keepCopyOfUnreadable(ini);
-        throw;
+    } catch (const AppError& e) {
+        const QString copy = keepCopyOf(ini);
+        if (copy.isEmpty()) throw;
+        // The exact message first; then where the rules went, since none are loaded.
+        throw AppError(
+            e.message() +
+            QStringLiteral(".\n\nПравила из файла настроек сохранены в копии: «%1».").arg(copy));
     }
     // The store has 21 slots: keys beyond them stay in the file, unread. A negative count is 0.
     store_.RuleCount = qBound(0, count, MaxRules);
+    if (count > MaxRules) {
+        const QString copy = keepCopyOf(ini);
+        LoadNotice = QStringLiteral(
+                         "Правил в файле настроек: %1, а программа держит не больше %2. "
+                         "Загружены первые %2.")
+                         .arg(count)
+                         .arg(MaxRules);
+        if (!copy.isEmpty())
+            LoadNotice += QStringLiteral("\n\nВсе правила сохранены в копии: «%1».").arg(copy);
+    }
 
     for (int k = 0; k < store_.RuleCount; ++k) {
         QString& rule = store_.Rules[k];

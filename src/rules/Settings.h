@@ -36,6 +36,8 @@ class Settings {
     bool SchedulerReady = false;
     QString TVPath;
     QString TVTitle;
+    // What the last load has to tell the user beyond errors (rules that did not fit), or empty.
+    QString LoadNotice;
 
   private:
     RuleStore& store_;
