@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <sys/stat.h>
+
+#include <exception>
+
 namespace zorelik {
 namespace {
 
@@ -49,9 +53,25 @@ void Settings::setHost(SettingsHost& host) {
     host_ = &host;
 }
 
+QString Settings::IniFileName() const {
+    // Once for the run: a folder that turns read-only later makes a save fail with its
+    // message, and never moves the rules to another file unseen.
+    if (file_.isEmpty()) {
+        file_ = location_.settingsFileFor(exePath_);
+        readFrom_ = location_.readFileFor(exePath_);
+    }
+    return file_;
+}
+
 void Settings::LoadSettings() {
-    const QString ini = IniFileName();
-    const ProfileFile file = ProfileFile::load(ini);
+    IniFileName();
+    const QString ini = readFrom_;
+    bool read = false;
+    const ProfileFile file = ProfileFile::load(ini, &read);
+    // A file that is there but cannot be read (no permission, a folder in its place) holds the
+    // user's rules: this run starts without them and never writes over it.
+    struct stat st {};
+    unreadable_ = !read && ::lstat(QFile::encodeName(ini).constData(), &st) == 0;
 
     host_->setRingOnEvent(file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1");
     host_->setScreenSaverOff(file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1");
@@ -90,12 +110,23 @@ void Settings::LoadSettings() {
         host_->addRuleRow(row.name, row.enabled);
         store_.RuleActive[k] = false;
     }
+    // An error is reported after the tick has started: one rule the editor cannot show must
+    // not keep every other rule from firing (the evaluation reports the bad one in its turn).
+    std::exception_ptr failed;
+    if (unreadable_)
+        failed =
+            std::make_exception_ptr(AppError(QStringLiteral("Невозможно прочитать %1").arg(ini)));
     if (store_.RuleCount > 0) {
         host_->selectRuleRow(0);
-        host_->showRule(0);
+        try {
+            host_->showRule(0);
+        } catch (const AppError&) {
+            failed = std::current_exception();
+        }
     }
     SchedulerReady = true;
     host_->startTick();
+    if (failed) std::rethrow_exception(failed);
 }
 
 void Settings::SaveSettings() {
@@ -105,11 +136,16 @@ void Settings::SaveSettings() {
         return AppError(QStringLiteral("Невозможно записать на %1").arg(ini));
     };
 
+    // Not read at start: written only once a later start has read it.
+    if (unreadable_) throw cannotWrite();
+
     QDir().mkpath(QFileInfo(ini).absolutePath());
     bool read = false;
     ProfileFile file = ProfileFile::load(ini, &read);
     // Never replace a file that is there but could not be read: it would lose what it holds.
     if (!read && QFileInfo::exists(ini)) throw cannotWrite();
+    // The first save after a start that read an older copy elsewhere carries its other lines.
+    if (!read && readFrom_ != ini) file = ProfileFile::load(readFrom_);
 
     file.write(Main, u"RingOnEvent",
                host_->ringOnEvent() ? QStringLiteral("1") : QStringLiteral("0"));
