@@ -78,17 +78,26 @@ void Settings::LoadSettings() {
     TVPath = file.read(TVConfig, u"TVPath", QString());
     TVTitle = file.read(TVConfig, u"TVTitle", QStringLiteral("XYZ"));
 
+    // An error is reported after the tick has started: neither an unreadable count nor one rule
+    // the editor cannot show may keep the rules the user has, or adds now, from firing.
+    std::exception_ptr failed;
     int count = 0;
     LoadNotice.clear();
     try {
         count = StrToInt(file.read(Scheduler, u"RightsAmount", QStringLiteral("0")));
     } catch (const AppError& e) {
         const QString copy = keepCopyOf(ini);
-        if (copy.isEmpty()) throw;
-        // The exact message first; then where the rules went, since none are loaded.
-        throw AppError(
-            e.message() +
-            QStringLiteral(".\n\nПравила из файла настроек сохранены в копии: «%1».").arg(copy));
+        if (copy.isEmpty()) {
+            // With no copy kept, a save of this run would be the end of the uncounted rules.
+            unreadable_ = true;
+            failed = std::current_exception();
+        } else {
+            // The exact message first; then where the rules went, since none are loaded.
+            failed = std::make_exception_ptr(
+                AppError(e.message() +
+                         QStringLiteral(".\n\nПравила из файла настроек сохранены в копии: «%1».")
+                             .arg(copy)));
+        }
     }
     // The store has 21 slots: keys beyond them stay in the file, unread. A negative count is 0.
     store_.RuleCount = qBound(0, count, MaxRules);
@@ -110,10 +119,8 @@ void Settings::LoadSettings() {
         host_->addRuleRow(row.name, row.enabled);
         store_.RuleActive[k] = false;
     }
-    // An error is reported after the tick has started: one rule the editor cannot show must
-    // not keep every other rule from firing (the evaluation reports the bad one in its turn).
-    std::exception_ptr failed;
-    if (unreadable_)
+    // The evaluation reports a bad rule in its turn, as any other.
+    if (unreadable_ && !failed)
         failed =
             std::make_exception_ptr(AppError(QStringLiteral("Невозможно прочитать %1").arg(ini)));
     if (store_.RuleCount > 0) {

@@ -166,8 +166,9 @@ void SettingsTest::ruleCount() {
     QCOMPARE(p.host.rows.size(), rules);
     QVERIFY(!p.host.ring);  // read before the count in any case
     QCOMPARE(p.settings.TVTitle, QStringLiteral("T"));
-    QCOMPARE(p.settings.SchedulerReady, error.isEmpty());
-    QCOMPARE(p.host.tickStarts, error.isEmpty() ? 1 : 0);
+    // Rules the user adds after an unreadable count must still fire.
+    QVERIFY(p.settings.SchedulerReady);
+    QCOMPARE(p.host.tickStarts, 1);
     if (rules > 0) QCOMPARE(p.host.rows[0], QStringLiteral("Одно"));
     if (rules > 1) QCOMPARE(p.store.Rules[rules - 1], NewRuleText(rules));
 
