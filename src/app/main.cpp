@@ -1,10 +1,13 @@
 #include "app/Wiring.h"
 #include "platform/linux/LinuxSettingsLocation.h"
+#include "platform/linux/SessionPlatform.h"
 #include "platform/linux/SingleInstance.h"
+#include "platform/linux/StatusNotifierItem.h"
 #include "platform/linux/TerminationSignals.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "ui/ErrorReport.h"
+#include "ui/QtTranslations.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
@@ -12,36 +15,58 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 
 using namespace zorelik;
 
 int main(int argc, char** argv) {
+    SessionPlatform platform;
+    platform.choose();
     QApplication app(argc, argv);
+    platform.settle(qPrintable(QGuiApplication::platformName()));
+    // A Wayland session's tray is a StatusNotifierItem host (there are no XEmbed trays there),
+    // which a panel started with the session may register a moment after this program starts.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) WaitForStatusNotifierHost(5000);
     // Error boxes shown while the main window sits in the tray must not end the program.
     app.setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ShellStyle);
+    // The program speaks Russian; so do Qt's own dialogs and buttons.
+    if (!InstallQtTranslations(app))
+        std::fputs(
+            "zorelik: Qt's Russian translations (qt6-translations-l10n) are not "
+            "installed; Qt's dialogs stay in English\n",
+            stderr);
     const QString exePath = QCoreApplication::applicationFilePath();
 
-    SingleInstance instance(SettingsFileFor(exePath));
+    // One instance per program file: a key that no folder's state can change, so that a
+    // settings folder turned read-only never lets a second instance start beside the first.
+    SingleInstance instance(exePath, QFileInfo(SettingsFileFor(exePath)).absolutePath());
+    QString unchecked;
     switch (instance.start()) {
         case SingleInstance::Outcome::Activated:
             return 0;
         case SingleInstance::Outcome::Failed:
-            std::fputs("zorelik: cannot tell whether another instance runs; not starting\n",
-                       stderr);
-            return 1;
+            // One instance too many beats no alarm clock: start, and tell the user why.
+            unchecked = QStringLiteral(
+                            "Не удаётся проверить, не запущена ли программа уже (%1); она "
+                            "работает без этой проверки")
+                            .arg(instance.failure());
+            std::fprintf(stderr, "zorelik: %s\n", qPrintable(unchecked));
+            break;
         case SingleInstance::Outcome::First:
             break;
     }
+    platform.tellLimits();
 
     RuleStore store;
     const LinuxSettingsLocation location;
-    TForm1 form(store, exePath, location);
+    Settings settings(store, exePath, location);
+    TForm1 form(store, settings);
     Core core = BuildCore(store, form);
     Guarded([&] { form.FormCreate(QDate::currentDate()); });
 
-    Settings& settings = form.settings();
     TForm2 tv(settings.TVPath, settings.TVTitle,
               [&form] { Guarded([&form] { form.editor().BitBtn3Click(); }); });
     form.setTvWindow(&tv);
@@ -56,7 +81,17 @@ int main(int argc, char** argv) {
                      [&form] { form.setSessionEnding(); });
     QObject::connect(&form, &TForm1::mainWindowClosed, &app, [] { QCoreApplication::exit(0); });
 
+    form.RxTrayIcon1().activatesOnClick = ShowsStatusNotifierItem;
+    StatusNotifierWatcherReturn watcherReturn;
+    QObject::connect(&watcherReturn, &StatusNotifierWatcherReturn::returned, &form, [&form] {
+        if (ShowsStatusNotifierItem()) form.RxTrayIcon1().showAgain();
+    });
     form.startRunning();
+    // The tray item's title is the application's name. Set only now: the window's X class was
+    // taken from it with the first window (above), and stays "zorelik".
+    QCoreApplication::setApplicationName(QStringLiteral("Зорелик"));
+    if (!unchecked.isEmpty())
+        QTimer::singleShot(0, &form, [unchecked] { ShowErrorReport(unchecked); });
     const int status = app.exec();
     form.savePlacementsAtExit();
     return status;

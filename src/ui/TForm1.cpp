@@ -6,6 +6,7 @@
 #include "ui/MessageBox.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm2.h"
+#include "ui/widgets/TimeField.h"
 #include "ui_TForm1.h"
 
 #include <QApplication>
@@ -30,11 +31,9 @@ const QString AboutText = QStringLiteral(
 #include "clock.xpm"
 }  // namespace
 
-TForm1::TForm1(RuleStore& store, const QString& exePath, const SettingsLocation& location,
-               QWidget* parent)
-    : QMainWindow(parent),
-      ui_(std::make_unique<Ui::TForm1>()),
-      settings_(store, *this, exePath, location) {
+TForm1::TForm1(RuleStore& store, Settings& settings, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), settings_(settings) {
+    settings_.setHost(*this);
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -85,6 +84,8 @@ void TForm1::buildTray() {
     connect(&RxTrayIcon1(), &TrayIcon::DblClick, this,
             [this] { Guarded([this] { RxTrayIcon1DblClick(); }); });
     connect(&RxTrayIcon1(), &TrayIcon::Click, this, [this] { RxTrayIcon1Click(); });
+    connect(&RxTrayIcon1(), &TrayIcon::Activate, this,
+            [this] { Guarded([this] { RxTrayIcon1Activate(); }); });
 }
 
 void TForm1::setTvWindow(TForm2* tv) {
@@ -103,6 +104,15 @@ void TForm1::setTickTimer(Timer* timer1) {
 void TForm1::FormCreate(const QDate& today) {
     // The window starts minimised: nothing is shown until the loop has put it in the tray.
     editor_->setDates(today);
+    // What the load has to tell (rules that did not fit) is shown once the loop runs, whether
+    // or not the load ended in an error.
+    struct TellAfterLoad {
+        TForm1* form;
+        ~TellAfterLoad() {
+            if (const QString notice = form->settings_.LoadNotice; !notice.isEmpty())
+                QTimer::singleShot(0, form, [notice] { ShowMessageBox(notice); });
+        }
+    } tell{this};
     settings_.LoadSettings();
 }
 
@@ -137,7 +147,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
             FormClose();
             saved = true;
         });
-        if (!saved) {
+        // A file that could not be read at start is never written: trying again cannot help,
+        // and the report has told the user; the program ends.
+        if (!saved && !settings_.unreadableAtStart()) {
             // Stay open so the user can try again, and keep the alarms going meanwhile.
             if (ticking) tick_->setEnabled(true);
             event->ignore();
@@ -157,7 +169,11 @@ void TForm1::changeEvent(QEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        const auto* widget = qobject_cast<QWidget*>(watched);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // After a time field's refusal, Esc cancels the entry, as the refusal's message says.
+        if (auto* time = qobject_cast<TimeField*>(widget); time && time->window() == this) {
+            if (time->takeEscape()) return true;
+        }
         if (widget && widget->window() == this) {
             Guarded([this] {
                 if (onEscape)
@@ -179,6 +195,13 @@ void TForm1::RxTrayIcon1DblClick() {
     RxTrayIcon1().setActive(false);
     shell_.restoreApplication();
     shell_.bringToFront();
+}
+
+void TForm1::RxTrayIcon1Activate() {
+    if (shell_.isApplicationMinimized())
+        RxTrayIcon1DblClick();
+    else
+        shell_.minimizeApplication();
 }
 
 void TForm1::N8Click() {
@@ -224,7 +247,9 @@ void TForm1::showRule(int index) {
     editor_->ShowRule(index);
 }
 void TForm1::startTick() {
-    if (tick_) tick_->setEnabled(true);
+    if (!tick_) return;
+    tick_->setEnabled(true);
+    if (!tick_->enabled()) throw AppError(QStringLiteral("Нет доступных таймеров"));
 }
 
 int TForm1::selectedRow() const {

@@ -38,9 +38,8 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     Q_OBJECT
   public:
     // exePath: where the settings file is looked for (QCoreApplication::applicationFilePath()).
-    // location: where that file lives.
-    TForm1(RuleStore& store, const QString& exePath, const SettingsLocation& location,
-           QWidget* parent = nullptr);
+    // settings: the program's (src/app owns them); the window becomes their host.
+    TForm1(RuleStore& store, Settings& settings, QWidget* parent = nullptr);
     ~TForm1() override;
 
     Settings& settings() { return settings_; }
@@ -75,6 +74,9 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     void AppEvents1Restore() {}
     void RxTrayIcon1DblClick();
     void RxTrayIcon1Click() {}
+    // A StatusNotifierItem host's activation: opens as the double click does, and sends a
+    // shown window back to the tray as minimising does.
+    void RxTrayIcon1Activate();
     void N8Click();
     void N7Click() { close(); }
     void BitBtn4Click() { close(); }
@@ -115,7 +117,7 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     void buildTray();
 
     std::unique_ptr<Ui::TForm1> ui_;
-    Settings settings_;
+    Settings& settings_;
     RuleEditor* editor_ = nullptr;
     TForm2* tv_ = nullptr;
     Timer* tick_ = nullptr;

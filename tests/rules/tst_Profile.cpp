@@ -1,5 +1,6 @@
 #include "rules/Profile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -133,6 +134,10 @@ void ProfileTest::oddFilesReadSafely_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("value");
     QTest::newRow("LF only") << QByteArray("[S]\nK=v\n") << QStringLiteral("v");
+    // Saved by an editor that ends lines with CR alone: still lines, not one long line.
+    QTest::newRow("CR only") << QByteArray("[A]\rX=1\r[S]\rK=v\r") << QStringLiteral("v");
+    QTest::newRow("CR, LF and CRLF mixed")
+        << QByteArray("[A]\rX=1\n\r\n[S]\r\nK=v") << QStringLiteral("v");
     QTest::newRow("no final line end") << QByteArray("[S]\r\nK=v") << QStringLiteral("v");
     QTest::newRow("UTF-8 byte-order mark")
         << QByteArray("\xEF\xBB\xBF[S]\r\nK=\xD0\xB4\r\n") << QStringLiteral("д");
@@ -161,7 +166,7 @@ void ProfileTest::failedSaveLeavesOldFile() {
     QTemporaryDir dir;
     QVERIFY(!ProfileFile().save(dir.filePath(QStringLiteral("missing-folder/a.INI"))));
     QVERIFY(!WriteProfileString(u"S", u"K", QStringLiteral("v"), dir.path()));  // a folder
-    QVERIFY(!QFile::exists(dir.path() + QStringLiteral(".saving")));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.saving*")}), QStringList());
 
     const QString path = dir.filePath(QStringLiteral("a.INI"));
     QVERIFY(WriteProfileString(u"S", u"K", QStringLiteral("v"), path));
@@ -170,7 +175,7 @@ void ProfileTest::failedSaveLeavesOldFile() {
     QCOMPARE(
         ReadProfileString(u"S", u"K", QStringLiteral("d"), dir.filePath(QStringLiteral("none"))),
         QStringLiteral("d"));
-    QVERIFY(!QFile::exists(path + QStringLiteral(".saving")));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.saving*")}), QStringList());
 }
 
 QTEST_APPLESS_MAIN(ProfileTest)

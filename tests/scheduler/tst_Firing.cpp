@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +36,8 @@ class FiringTest : public QObject {
     void signalField();
     void textCopiedBeforeSignal();
     void badRepeatNumberEndsFiring();
+    void failedSaveWhileShowing_data();
+    void failedSaveWhileShowing();
     void tvRuleWritesHandOverAndStarts();
     void tvHandOverKeepsOtherLines();
     void tvEmptyPathDoesNothing();
@@ -48,6 +51,9 @@ class FiringTest : public QObject {
     void stopReusesFoundWindow();
     void stopSearchesAgainWhenStale();
     void stopWithoutWindowSearchesNextTime();
+    void stopPrefersOwnProgram_data();
+    void stopPrefersOwnProgram();
+    void ownProgramFollowsItsRule();
 };
 
 void FiringTest::externalProgram_data() {
@@ -155,6 +161,66 @@ void FiringTest::badRepeatNumberEndsFiring() {
     rig.tickAt(QTime(8, 0, 2));
     QCOMPARE(rig.errors.size(), 1);
     QCOMPARE(rig.signal.played.size(), 1);
+}
+
+void FiringTest::failedSaveWhileShowing_data() {
+    QTest::addColumn<bool>("inTray");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("from the tray")
+        << true << QStringList{"restore", "front", "play a.wav", "launch p", "minimize"};
+    QTest::newRow("window open") << false
+                                 << QStringList{"restore", "front", "play a.wav", "launch p"};
+}
+
+// Showing the fired rule saves the settings, and the save fails (a folder stands where the
+// file was): the firing still sounds, repeats, starts its program and goes back to the tray;
+// the error is reported after it, once while the fault lasts, and again when it comes back.
+void FiringTest::failedSaveWhileShowing() {
+    QFETCH(bool, inTray);
+    QFETCH(QStringList, steps);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("zorelik.INI"));
+    QVERIFY(QDir().mkdir(ini));
+    SchedulerRig rig;
+    QuietSettingsHost widgets;
+    FakeSettingsLocation location;  // zorelik.INI beside the program
+    Settings settings(rig.store, widgets, dir.filePath(QStringLiteral("zorelik")), location);
+    settings.AppRunning = true;
+    rig.host.onShow = [&](int) { settings.SaveSettings(); };
+    rig.signal.duringPlay = [&](const QString& f) { rig.shell.log << "play " + f; };
+    rig.launcher.onLaunch = [&](const FakeLauncher::Launch& l) {
+        rig.shell.log << "launch " + l.file;
+    };
+    rig.shell.inTray = inTray;
+    rig.setRules({Rule("1:a.wav,1:3;1,1:p")});
+
+    rig.tickAt(QTime(8, 0));
+    const QString cannotWrite = QStringLiteral("Невозможно записать на ") + ini;
+    QCOMPARE(rig.shell.log.filter(QRegularExpression("^(?!still|animate)")), steps);
+    QCOMPARE(rig.errors, QStringList{cannotWrite});
+    QVERIFY(rig.store.RuleActive[0]);
+    QVERIFY(rig.timer2.enabled());  // the repetition is armed
+
+    // Two repetitions with the fault still there: they sound, and nothing more is reported.
+    rig.timer2.fire();
+    rig.timer2.fire();
+    QCOMPARE(rig.signal.played.size(), 1 + 2 + 3);  // each repetition sounds once more
+    QCOMPARE(rig.launcher.launches.size(), 3);
+    QCOMPARE(rig.errors.size(), 1);
+    QVERIFY(!rig.timer2.enabled());
+
+    // The fault goes and comes back: reported again.
+    QVERIFY(QDir().rmdir(ini));
+    rig.tickAt(QTime(9, 1));
+    rig.tickAt(QDateTime(QDate(2024, 1, 2), QTime(8, 0)));
+    QCOMPARE(rig.errors.size(), 1);
+    QVERIFY(QFile::remove(ini));
+    QVERIFY(QDir().mkdir(ini));
+    rig.tickAt(QTime(9, 1));
+    rig.tickAt(QDateTime(QDate(2024, 1, 3), QTime(8, 0)));
+    QCOMPARE(rig.errors, (QStringList{cannotWrite, cannotWrite}));
+    // Day 3 finds day 2's repetition still armed and sounds its extra play too.
+    QCOMPARE(rig.signal.played.size(), 6 + 1 + 2);
 }
 
 void FiringTest::tvRuleWritesHandOverAndStarts() {
@@ -347,6 +413,85 @@ void FiringTest::stopWithoutWindowSearchesNextTime() {
     rig.scheduler.StopRule(0);
     QCOMPARE(rig.windows.enumerations, 2);
     QCOMPARE(rig.windows.closed, QList<WindowId>{tv});
+}
+
+void FiringTest::stopPrefersOwnProgram_data() {
+    // Each window "title:owner" in enumeration order; owner: ours (the TV program the rule
+    // started), child (a process it started), foreign, or - (the window names no process).
+    QTest::addColumn<QStringList>("windows");
+    QTest::addColumn<bool>("oursRuns");
+    QTest::addColumn<int>("closed");  // index of the window closed, -1 none
+    QTest::addColumn<bool>("terminated");
+
+    QTest::newRow("ours among foreign windows of the title")
+        << QStringList{"TV:foreign", "TV:ours", "TV:foreign"} << true << 1 << false;
+    QTest::newRow("a window of a process ours started")
+        << QStringList{"TV:foreign", "TV:child", "TV:-"} << true << 1 << false;
+    QTest::newRow("none ours: the last of the title")
+        << QStringList{"TV:-", "TV:foreign", "Editor:ours"} << true << 1 << false;
+    QTest::newRow("ours without the title, a foreign one with it")
+        << QStringList{"TV:foreign", "Player:ours"} << true << 0 << false;
+    QTest::newRow("no window of the title: ours is ended")
+        << QStringList{"Player:ours", "TV - 2:foreign"} << true << -1 << true;
+    QTest::newRow("no window at all: ours is ended") << QStringList{} << true << -1 << true;
+    QTest::newRow("ours has ended: nothing to end")
+        << QStringList{"Player:-"} << false << -1 << false;
+    // Its pid may name another process now: the title decides.
+    QTest::newRow("ours has ended: a window claiming its pid is not ours")
+        << QStringList{"TV:ours", "TV:foreign"} << false << 1 << false;
+}
+
+void FiringTest::stopPrefersOwnProgram() {
+    QFETCH(QStringList, windows);
+    QFETCH(bool, oursRuns);
+    QFETCH(int, closed);
+    QFETCH(bool, terminated);
+
+    QTemporaryDir dir;
+    SchedulerRig rig;
+    rig.host.path = dir.filePath("tv");
+    rig.host.title = "TV";
+    rig.setRules({Rule("0,0,0:5")});
+    rig.scheduler.FireRule(0);
+    const ProcessId ours = rig.launcher.lastPid();
+    const ProcessId child = 7001, foreign = 7002;
+    rig.launcher.parents[child] = ours;
+    if (!oursRuns) rig.launcher.live.remove(ours);
+
+    QList<WindowId> ids;
+    for (const QString& w : windows) {
+        const QString owner = w.section(u':', 1);
+        const ProcessId pid = owner == u"ours"      ? ours
+                              : owner == u"child"   ? child
+                              : owner == u"foreign" ? foreign
+                                                    : 0;
+        ids << rig.windows.add(w.section(u':', 0, 0), pid);
+    }
+    rig.scheduler.StopRule(0);
+    QCOMPARE(rig.windows.closed, closed < 0 ? QList<WindowId>{} : QList<WindowId>{ids[closed]});
+    QCOMPARE(rig.launcher.terminated, terminated ? QList<ProcessId>{ours} : QList<ProcessId>{});
+    QCOMPARE(rig.errors, QStringList());
+}
+
+void FiringTest::ownProgramFollowsItsRule() {
+    QTemporaryDir dir;
+    SchedulerRig rig;
+    rig.host.path = dir.filePath("tv");
+    rig.host.title = "TV";
+    rig.setRules({Rule("0,0,0:5"), Rule("0,0,0:6"), Rule("0,0,0:7")});
+    const WindowId foreign = rig.windows.add("TV", 7002);
+    // A rule that started nothing finds the foreign window and keeps it.
+    rig.scheduler.StopRule(0);
+    QCOMPARE(rig.scheduler.TVWindow, foreign);
+
+    rig.scheduler.FireRule(2);
+    const WindowId ours = rig.windows.add("TV", rig.launcher.lastPid());
+    rig.deleteRule(0);  // rule 2 is now rule 1
+    rig.scheduler.StopRule(0);
+    QCOMPARE(rig.windows.closed, (QList<WindowId>{foreign, foreign}));
+    rig.scheduler.StopRule(1);
+    QCOMPARE(rig.windows.closed.last(), ours);
+    QCOMPARE(rig.scheduler.TVWindow, ours);
 }
 
 QTEST_GUILESS_MAIN(FiringTest)
