@@ -8,6 +8,7 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/XcbTopLevelWindows.h"
 #include "scheduler/Scheduler.h"
+#include "scheduler/SignalReadiness.h"
 #include "signal/Signal.h"
 #include "ui/ErrorReport.h"
 #include "ui/MainForm.h"
@@ -38,10 +39,17 @@ Core BuildCore(RuleStore& store, TForm1& form) {
 
     Signal* signal = core.signal.get();
     Scheduler* scheduler = core.scheduler.get();
+    core.readiness = std::make_unique<SignalReadiness>(
+        store, *core.clock, *core.signal,
+        [scheduler, &form] { return form.settings().SchedulerReady && !scheduler->TickBusy; });
+    SignalReadiness* readiness = core.readiness.get();
     // Esc silences the signal and sends the window back to the tray.
     form.onEscape = [signal] { signal->FormKeyDown(Qt::Key_Escape); };
     form.editor().setSignal(signal);
-    core.timer1->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->Timer1Timer(); }); };
+    core.timer1->onTimeout = [scheduler, readiness] {
+        Guarded([scheduler] { scheduler->Timer1Timer(); });
+        Guarded([readiness] { readiness->Tick(); });
+    };
     core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->Timer2Timer(); }); };
     form.setTickTimer(core.timer1.get());
     form.editor().onOffButton = [scheduler] {

@@ -210,6 +210,20 @@ bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now
     return holds;
 }
 
+bool Scheduler::HoldsAt(const QString& text, const QDateTime& at) {
+    int pos = 1;
+    ExtractFieldView(text, pos, u",");
+    ExtractFieldView(text, pos, u",");
+    return EvaluateRule(text, pos, at);
+}
+
+std::optional<QString> Scheduler::SignalFileOf(const QString& text) {
+    int pos = 1;
+    SkipToSignal(text, pos);
+    if (ExtractField(text, pos, u",:") != u"1") return std::nullopt;
+    return ExtractField(text, pos, u",");
+}
+
 void Scheduler::FireRule(int i) {
     if (i < 0 || i >= store_.RuleCount) return;
     TrackedIndex rule(*this, i);

@@ -62,6 +62,11 @@ class Scheduler {
     static QString FolderOf(const QString& path);
     // The title comparison: only Latin a-z are upper-cased; an empty title never matches.
     static bool TitleMatches(const QString& title, const QString& tvTitle);
+    // Whether an enabled rule's condition holds at the given moment, as a tick would find it.
+    // Throws AppError for a text that does not convert.
+    static bool HoldsAt(const QString& text, const QDateTime& at);
+    // The file a firing of the text plays; nothing when its signal is off.
+    static std::optional<QString> SignalFileOf(const QString& text);
 
     bool TickBusy = false;
     bool WasInTray = false;
@@ -75,7 +80,7 @@ class Scheduler {
     class TrackedIndex;
 
     // Whether the condition of the text read from pos (after the enabled mark) holds at now.
-    bool EvaluateRule(const QString& text, int& pos, const QDateTime& now);
+    static bool EvaluateRule(const QString& text, int& pos, const QDateTime& now);
     void EndRepetition();
     void RunAction(const QString& text, int& pos);
     void FindTVWindow(const QString& tvTitle);

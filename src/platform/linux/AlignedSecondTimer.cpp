@@ -1,5 +1,6 @@
 #include "platform/linux/AlignedSecondTimer.h"
 
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 #include <cerrno>
@@ -19,6 +20,9 @@ timespec FromNs(std::int64_t ns) {
 
 AlignedSecondTimer::AlignedSecondTimer()
     : fd_(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
+    // The thread that owns the tick waits for it with the least slack the kernel allows, so
+    // that a firing starts as close to its second as the machine can wake.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     if (fd_ < 0) {
         std::perror("zorelik: timerfd_create");
         return;
