@@ -6,6 +6,7 @@
 #include "ui/MessageBox.h"
 #include "ui/RuleEditor.h"
 #include "ui/TVConfigForm.h"
+#include "ui/WindowRequests.h"
 #include "ui_MainForm.h"
 
 #include <QApplication>
@@ -289,6 +290,7 @@ void TForm1::minimizeApplication() {
 void TForm1::bringToFront() {
     raise();
     activateWindow();
+    SendWindowRequests();
 }
 
 void TForm1::processPendingEvents() {
@@ -331,7 +333,7 @@ int TForm1::selectedRow() const {
 }
 void TForm1::selectAndShowRule(int i) {
     editor_->selectRuleRow(i);
-    editor_->ShowRule(i);
+    editor_->ShowFiringRule(i);
 }
 void TForm1::setGroupCaption(const QString& caption) {
     editor_->setGroupCaption(caption);

@@ -50,7 +50,10 @@ class RuleEditor : public QWidget {
     void addRuleRow(const QString& text, bool checked);
     void selectRuleRow(int row);  // raises no click handling
     void ShowRule(int index);     // throws AppError
-    void BitBtn3Click();          // store the selected rule, then save; throws AppError
+    // ShowRule for a firing: the save it ends with waits for the event loop, after the
+    // firing's signal has started; the fields and the store are as ShowRule leaves them.
+    void ShowFiringRule(int index);
+    void BitBtn3Click();  // store the selected rule, then save; throws AppError
 
     // For the scheduler.
     int selectedRow() const;
@@ -95,6 +98,8 @@ class RuleEditor : public QWidget {
     int programSet_ = 0;   // > 0 while the program changes the list: no click handling
     int showing_ = 0;      // > 0 inside ShowRule: its last step stores and saves once
     int shownIndex_ = -1;  // the rule the fields were loaded from
+    int deferSave_ = 0;    // > 0 inside ShowFiringRule
+    bool savePending_ = false;
 };
 
 }  // namespace zorelik
