@@ -90,9 +90,10 @@ void WatchMaps(const std::string& title) {
     const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
     std::set<xcb_window_t> watched;
     pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+    long long lastWatch = 0;
     for (;;) {
-        Watch(c, root, title, netName, utf8, watched);
-        ::poll(&p, 1, 300);
+        // Events that came in with a reply wait in xcb's queue, not on the socket: take them
+        // before waiting, or they would be seen only at the next wake-up.
         while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
             const long long now = NowNs();
             if (std::getenv("FIRING_PROBE_DEBUG"))
@@ -104,6 +105,13 @@ void WatchMaps(const std::string& title) {
             std::free(e);
         }
         if (xcb_connection_has_error(c)) return;
+        // New windows of the title: looked for now and then (a firing maps one that exists).
+        if (NowNs() - lastWatch > (watched.empty() ? 200000000LL : 5000000000LL)) {
+            Watch(c, root, title, netName, utf8, watched);
+            lastWatch = NowNs();
+            continue;
+        }
+        ::poll(&p, 1, 100);
     }
 }
 
