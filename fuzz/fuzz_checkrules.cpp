@@ -3,7 +3,7 @@
 // always cleared, and only enabled rules change their state.
 
 #include "FuzzSupport.h"
-#include "SchedulerRig.h"
+#include "support/SchedulerRig.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <QSet>

@@ -2,6 +2,7 @@
 // file is durable on disk, and 200 characters typed at 20 per second.
 //   build/bench/editor/bench_editor [--benchmark_repetitions=5]
 // BENCH_DIR chooses the folder for the settings file (default: a fresh one under /tmp).
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "rules/SettingsHost.h"
@@ -46,7 +47,8 @@ struct Fixture {
                       QStringLiteral("/bench-XXXXXX")};
     RuleStore store;
     Host host;
-    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik"))};
+    LinuxSettingsLocation location;
+    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik")), location};
     RuleEditor editor{store, settings};
     QLineEdit* name = editor.findChild<QLineEdit*>(QStringLiteral("EventName"));
 

@@ -2,10 +2,11 @@
 // file, and splitting one rule text field by field.
 //   build/bench/rules/bench_rules [--benchmark_repetitions=5]
 // BENCH_DIR chooses the folder for the file (default: a fresh one under /tmp).
-#include "fakes/QuietSettingsHost.h"
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/Profile.h"
 #include "rules/RuleText.h"
 #include "rules/Settings.h"
+#include "support/QuietSettingsHost.h"
 
 #include <benchmark/benchmark.h>
 #include <QDir>
@@ -35,7 +36,8 @@ struct Fixture {
                       QStringLiteral("/bench-XXXXXX")};
     RuleStore store;
     Host host;
-    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik"))};
+    LinuxSettingsLocation location;
+    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik")), location};
     Fixture() {
         for (int i = 0; i < MaxRules; ++i) {
             store.AppendRule();
@@ -56,7 +58,7 @@ void LoadSettings21Rules(benchmark::State& state) {
     Fixture f;
     for (auto _ : state) {
         RuleStore store;
-        Settings s(store, f.host, f.dir.filePath(QStringLiteral("zorelik")));
+        Settings s(store, f.host, f.dir.filePath(QStringLiteral("zorelik")), f.location);
         s.LoadSettings();
         benchmark::DoNotOptimize(store.RuleCount);
     }

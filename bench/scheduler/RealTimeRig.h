@@ -2,12 +2,6 @@
 
 // The scheduler with the real clock, tick timer, repetition timer and launcher; the windows,
 // the signal and the screen-saver keep-alive are stand-ins.
-#include "fakes/FakeAppShell.h"
-#include "fakes/FakeKeepAlive.h"
-#include "fakes/FakeSchedulerHost.h"
-#include "fakes/FakeSignal.h"
-#include "fakes/FakeWindows.h"
-#include "fakes/QuietSettingsHost.h"
 #include "platform/linux/AlignedSecondTimer.h"
 #include "platform/linux/IntervalTimer.h"
 #include "platform/linux/ProcessLauncher.h"
@@ -15,13 +9,21 @@
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "scheduler/Scheduler.h"
+#include "support/FakeAppShell.h"
+#include "support/FakeKeepAlive.h"
+#include "support/FakeSchedulerHost.h"
+#include "support/FakeSettingsLocation.h"
+#include "support/FakeSignal.h"
+#include "support/FakeWindows.h"
+#include "support/QuietSettingsHost.h"
 
 namespace zorelik::test {
 
 struct RealTimeRig {
     RuleStore store;
     QuietSettingsHost settingsHost;
-    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik")};
+    FakeSettingsLocation location;
+    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik"), location};
     FakeSchedulerHost host;
     SystemClock clock;
     AlignedSecondTimer timer1;
@@ -31,7 +33,7 @@ struct RealTimeRig {
     ProcessLauncher launcher;
     FakeWindows windows;
     FakeKeepAlive keepAlive;
-    Scheduler scheduler{store, settings, host,
+    Scheduler scheduler{store, settings.SchedulerReady, host,
                         SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive}};
 
     RealTimeRig() {

@@ -1,19 +1,20 @@
 // The cost of one tick's evaluation: CheckRules over 21 enabled rules in a steady state (no
 // edge, as on almost every tick), and the whole Timer1Timer around it.
 //   build/bench/scheduler/bench_scheduler [--benchmark_repetitions=5]
-#include "fakes/FakeAppShell.h"
-#include "fakes/FakeClock.h"
-#include "fakes/FakeKeepAlive.h"
-#include "fakes/FakeLauncher.h"
-#include "fakes/FakeSchedulerHost.h"
-#include "fakes/FakeSignal.h"
-#include "fakes/FakeTimer.h"
-#include "fakes/FakeWindows.h"
-#include "fakes/QuietSettingsHost.h"
 #include "platform/linux/SystemClock.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "scheduler/Scheduler.h"
+#include "support/FakeAppShell.h"
+#include "support/FakeClock.h"
+#include "support/FakeKeepAlive.h"
+#include "support/FakeLauncher.h"
+#include "support/FakeSchedulerHost.h"
+#include "support/FakeSettingsLocation.h"
+#include "support/FakeSignal.h"
+#include "support/FakeTimer.h"
+#include "support/FakeWindows.h"
+#include "support/QuietSettingsHost.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,8 @@ struct Fixture {
     explicit Fixture(Clock* realClock = nullptr);
     RuleStore store;
     QuietSettingsHost settingsHost;
-    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik")};
+    FakeSettingsLocation location;
+    Settings settings{store, settingsHost, QStringLiteral("/nonexistent/zorelik"), location};
     FakeSchedulerHost host;
     FakeClock clock{QDateTime(QDate(2024, 1, 3), QTime(12, 30, 15, 250))};
     FakeTimer timer2;
@@ -41,7 +43,7 @@ struct Fixture {
 // Every kind of rule the editor writes, all enabled: weekly and dated, before, inside and
 // after their windows, with signals, repetitions, programs and TV channels.
 Fixture::Fixture(Clock* realClock)
-    : scheduler(store, settings, host,
+    : scheduler(store, settings.SchedulerReady, host,
                 SchedulerPorts{realClock ? *realClock : clock, timer2, shell, signal, launcher,
                                windows, keepAlive}) {
     const QStringList kinds = {

@@ -2,7 +2,7 @@
 // libsndfile): this process links none of them, as the program does not. Once per process.
 //   scripts/desktop.sh /tmp/zorelik-bench -- build/bench/signal/bench_first_signal
 #include "MonitorTap.h"
-#include "fakes/FakeAppShell.h"
+#include "support/FakeAppShell.h"
 #include "platform/linux/SoundModule.h"
 #include "signal/Signal.h"
 

@@ -2,8 +2,8 @@
 // sound server's test sink):
 //   scripts/desktop.sh /tmp/zorelik-bench -- build/bench/signal/bench_signal
 #include "MonitorTap.h"
-#include "SinkRecording.h"
-#include "fakes/FakeAppShell.h"
+#include "support/SinkRecording.h"
+#include "support/FakeAppShell.h"
 #include "platform/linux/QtSoundDevice.h"
 #include "platform/linux/QtToneDevice.h"
 #include "signal/Signal.h"

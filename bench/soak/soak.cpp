@@ -6,19 +6,20 @@
 //
 //   zorelik_soak [HOURS]   (default 24)
 
-#include "fakes/FakeClock.h"
-#include "fakes/FakeTimer.h"
-#include "fakes/QuietSettingsHost.h"
 #include "platform/AppShell.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"
-#include "platform/SignalPort.h"
 #include "platform/TopLevelWindows.h"
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/AppError.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerHost.h"
+#include "signal/SignalPort.h"
+#include "support/FakeClock.h"
+#include "support/FakeTimer.h"
+#include "support/QuietSettingsHost.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -153,7 +154,8 @@ int main(int argc, char** argv) {
 
     RuleStore store;
     test::QuietSettingsHost editor;
-    Settings settings(store, editor, dir.filePath(QStringLiteral("zorelik")));
+    LinuxSettingsLocation location;
+    Settings settings(store, editor, dir.filePath(QStringLiteral("zorelik")), location);
     Host host(counts, dir.filePath(QStringLiteral("tvviewer")));
     Shell shell;
     Signal signal(counts);
@@ -162,7 +164,7 @@ int main(int argc, char** argv) {
     KeepAlive keepAlive(counts);
     test::FakeClock clock(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
     test::FakeTimer timer2;
-    Scheduler scheduler(store, settings, host,
+    Scheduler scheduler(store, settings.SchedulerReady, host,
                         SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive});
     timer2.onTimeout = [&] { scheduler.Timer2Timer(); };  // as the main window routes it
     settings.SchedulerReady = true;

@@ -11,8 +11,8 @@
 #include "scheduler/SignalReadiness.h"
 #include "signal/Signal.h"
 #include "ui/ErrorReport.h"
-#include "ui/MainForm.h"
 #include "ui/RuleEditor.h"
+#include "ui/TForm1.h"
 
 #include <Qt>
 
@@ -33,7 +33,7 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     core.windows = std::make_unique<XcbTopLevelWindows>();
     core.keepAlive = std::make_unique<ScreenSaverInhibitor>();
     core.scheduler =
-        std::make_unique<Scheduler>(store, form.settings(), form,
+        std::make_unique<Scheduler>(store, form.settings().SchedulerReady, form,
                                     SchedulerPorts{*core.clock, *core.timer2, form, *core.signal,
                                                    *core.launcher, *core.windows, *core.keepAlive});
 

@@ -1,13 +1,14 @@
 #include "app/Wiring.h"
+#include "platform/linux/LinuxSettingsLocation.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/TerminationSignals.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "ui/ErrorReport.h"
-#include "ui/MainForm.h"
 #include "ui/RuleEditor.h"
-#include "ui/ShellStyle.h"
-#include "ui/TVConfigForm.h"
+#include "ui/TForm1.h"
+#include "ui/TForm2.h"
+#include "ui/widgets/ShellStyle.h"
 
 #include <QApplication>
 #include <QDate>
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
     }
 
     RuleStore store;
-    TForm1 form(store, exePath);
+    const LinuxSettingsLocation location;
+    TForm1 form(store, exePath, location);
     Core core = BuildCore(store, form);
     Guarded([&] { form.FormCreate(QDate::currentDate()); });
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/SettingsLocation.h"
 #include "rules/RuleStore.h"
 #include "rules/SettingsHost.h"
 
@@ -7,22 +8,19 @@
 
 namespace zorelik {
 
-// The settings file of the program at exePath: "<name without extension>.INI" beside it when
-// that folder is writable and is not one of the system's program folders (a portable copy);
-// otherwise $XDG_CONFIG_HOME/zorelik/ (~/.config/zorelik/). Worked out afresh on every call.
-QString SettingsFileFor(const QString& exePath);
-
 // Loading and saving the settings file. The file's place is worked out afresh on every load
 // and save (see IniFileName).
 class Settings {
   public:
-    // exePath: the program's own file (QCoreApplication::applicationFilePath() in the program).
-    Settings(RuleStore& store, SettingsHost& host, QString exePath);
+    // exePath: the program's own file (QCoreApplication::applicationFilePath() in the program);
+    // location says where its settings file lives.
+    Settings(RuleStore& store, SettingsHost& host, QString exePath,
+             const SettingsLocation& location);
 
     void LoadSettings();  // throws AppError
     void SaveSettings();  // throws AppError; a no-op until AppRunning
 
-    QString IniFileName() const { return SettingsFileFor(exePath_); }
+    QString IniFileName() const { return location_.settingsFileFor(exePath_); }
 
     bool AppRunning = false;
     bool SchedulerReady = false;
@@ -33,6 +31,7 @@ class Settings {
     RuleStore& store_;
     SettingsHost& host_;
     QString exePath_;
+    const SettingsLocation& location_;
 };
 
 }  // namespace zorelik

@@ -1,8 +1,8 @@
 #include "scheduler/NextEdge.h"
 
 #include "rules/AppError.h"
+#include "rules/RuleFields.h"
 #include "rules/RuleStore.h"
-#include "rules/RuleText.h"
 #include "scheduler/Scheduler.h"
 
 #include <algorithm>
@@ -21,8 +21,7 @@ std::optional<int> RuleFiringAt(const RuleStore& store, const QDateTime& edge, i
         if (store.RuleActive[i]) continue;
         const QString& text = store.Rules[i];
         int pos = 1;
-        ExtractFieldView(text, pos, u",");
-        if (ExtractFieldView(text, pos, u",") != u"T") continue;
+        if (!ReadEnabledMark(text, pos)) continue;
         try {
             if (Scheduler::HoldsAt(text, edge)) return i;
         } catch (const AppError&) {

@@ -4,15 +4,15 @@
 #include "platform/Clock.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"
-#include "platform/SignalPort.h"
 #include "platform/Timer.h"
 #include "rules/AppError.h"
 #include "rules/Conversions.h"
 #include "rules/Profile.h"
+#include "rules/RuleFields.h"
 #include "rules/RuleStore.h"
 #include "rules/RuleText.h"
-#include "rules/Settings.h"
 #include "scheduler/SchedulerHost.h"
+#include "signal/SignalPort.h"
 
 #include <algorithm>
 
@@ -22,56 +22,6 @@ namespace {
 
 constexpr int MinRepeatMinutes = 1;
 constexpr int MaxRepeatMinutes = 1000;
-
-bool IsDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-int TwoDigits(QStringView t, qsizetype at) {
-    return (t[at].unicode() - u'0') * 10 + (t[at + 1].unicode() - u'0');
-}
-
-// Every tick converts every enabled rule's fields afresh. The form the editor writes is taken
-// directly; any other text goes through the program's own conversion, with its message.
-
-// "0830" gives 08:30; a field of fewer than four characters never converts.
-QTime FieldToTime(QStringView field) {
-    if (field.size() >= 4 && IsDigit(field[0]) && IsDigit(field[1]) && IsDigit(field[2]) &&
-        IsDigit(field[3])) {
-        const QTime t(TwoDigits(field, 0), TwoDigits(field, 2), 0);
-        if (t.isValid()) return t;
-    }
-    const QString text = field.left(2).toString() + QLatin1Char(':') + field.mid(2, 2).toString();
-    if (field.size() < 4) {
-        throw AppError(QStringLiteral("'%1' is not a valid time").arg(text));
-    }
-    return StrToTime(text);
-}
-
-// "dd.mm.yyyy"; an empty text gives the null date, before every other.
-QDate FieldToDate(QStringView field) {
-    if (field.size() == 10 && IsDigit(field[0]) && IsDigit(field[1]) && IsDigit(field[3]) &&
-        IsDigit(field[4]) && IsDigit(field[6]) && IsDigit(field[7]) && IsDigit(field[8]) &&
-        IsDigit(field[9])) {
-        const QDate d(TwoDigits(field, 6) * 100 + TwoDigits(field, 8), TwoDigits(field, 3),
-                      TwoDigits(field, 0));
-        if (d.isValid() && d.year() >= 1) return d;
-    }
-    return StrToDate(field.toString());
-}
-
-int FieldToInt(QStringView field) {
-    if (field.size() == 1 && IsDigit(field[0])) return field[0].unicode() - u'0';
-    return StrToInt(field.toString());
-}
-
-// Moves pos past the name, the enabled mark, the time pair, the period and its data.
-void SkipToSignal(const QString& text, int& pos) {
-    ExtractField(text, pos, u",");
-    ExtractField(text, pos, u",");
-    ExtractField(text, pos, u",");
-    ExtractField(text, pos, u":");
-    ExtractField(text, pos, u",");
-}
 
 }  // namespace
 
@@ -88,9 +38,9 @@ class Scheduler::TrackedIndex {
     Scheduler& s_;
 };
 
-Scheduler::Scheduler(RuleStore& store, Settings& settings, SchedulerHost& host,
+Scheduler::Scheduler(RuleStore& store, const bool& ready, SchedulerHost& host,
                      const SchedulerPorts& ports)
-    : store_(store), settings_(settings), host_(host), ports_(ports) {}
+    : store_(store), ready_(ready), host_(host), ports_(ports) {}
 
 void Scheduler::Timer1Timer() {
     if (TickBusy) return;
@@ -102,7 +52,7 @@ void Scheduler::Timer1Timer() {
     } clearBusy{TickBusy};
 
     ports_.keepAlive.keepAlive(host_.screenSaverOff());
-    if (settings_.SchedulerReady) {
+    if (ready_) {
         ports_.shell.setTrayAnimated(false);
         if (CheckRules() && !ports_.shell.trayAnimated()) ports_.shell.setTrayAnimated(true);
     }
@@ -140,8 +90,7 @@ bool Scheduler::CheckRules() {
         if (i >= store_.RuleCount) break;
         const QString text = store_.Rules[i];
         int pos = 1;
-        ExtractFieldView(text, pos, u",");
-        if (ExtractFieldView(text, pos, u",") != u"T") continue;
+        if (!ReadEnabledMark(text, pos)) continue;
         if (failedTexts_.contains(text)) continue;
 
         bool holds = false;
@@ -183,27 +132,25 @@ bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now
     const QTime timeOfDay(t.hour(), t.minute(), t.second());  // whole seconds
     const QDate today = now.date();
 
-    const QStringView timeFrom = ExtractFieldView(text, pos, u"-");
-    const QStringView timeTo = ExtractFieldView(text, pos, u",");
+    const FieldPair times = ReadTimeFields(text, pos);
     bool holds = true;
-    if (timeOfDay < FieldToTime(timeFrom)) {
+    if (timeOfDay < FieldToTime(times.from)) {
         holds = false;
-    } else if (timeOfDay > FieldToTime(timeTo)) {
+    } else if (timeOfDay > FieldToTime(times.to)) {
         holds = false;
     }
 
-    const int period = FieldToInt(ExtractFieldView(text, pos, u":"));
+    const int period = FieldToInt(ReadPeriodField(text, pos));
     if (period == 0) {
-        const QStringView days = ExtractFieldView(text, pos, u",");
+        const QStringView days = ReadDaysField(text, pos);
         const int p = today.dayOfWeek() - 1;  // Monday first
         // A mask too short for today counts today as off.
         if (p >= days.size() || days[p] == u'0') holds = false;
     } else if (period == 1) {
-        const QStringView dateFrom = ExtractFieldView(text, pos, u"-");
-        const QStringView dateTo = ExtractFieldView(text, pos, u",");
-        if (today < FieldToDate(dateFrom)) {
+        const FieldPair dates = ReadDateFields(text, pos);
+        if (today < FieldToDate(dates.from)) {
             holds = false;
-        } else if (today > FieldToDate(dateTo)) {
+        } else if (today > FieldToDate(dates.to)) {
             holds = false;
         }
     }
@@ -212,16 +159,8 @@ bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now
 
 bool Scheduler::HoldsAt(const QString& text, const QDateTime& at) {
     int pos = 1;
-    ExtractFieldView(text, pos, u",");
-    ExtractFieldView(text, pos, u",");
+    ReadEnabledMark(text, pos);
     return EvaluateRule(text, pos, at);
-}
-
-std::optional<QString> Scheduler::SignalFileOf(const QString& text) {
-    int pos = 1;
-    SkipToSignal(text, pos);
-    if (ExtractField(text, pos, u",:") != u"1") return std::nullopt;
-    return ExtractField(text, pos, u",");
 }
 
 void Scheduler::FireRule(int i) {
@@ -240,15 +179,12 @@ void Scheduler::FireRule(int i) {
     SkipToSignal(text, pos);
 
     const int offPresses = offPresses_;
-    std::optional<QString> waveFile;
-    if (ExtractField(text, pos, u",:") == u"1") {
-        waveFile = ExtractField(text, pos, u",");
-        ports_.signal.PlaySignal(*waveFile);
-    }
-    if (ExtractField(text, pos, u",:") == u"1") {
-        const int times = StrToInt(ExtractField(text, pos, u";"));
+    const std::optional<QString> waveFile = ReadSignal(text, pos);
+    if (waveFile) ports_.signal.PlaySignal(*waveFile);
+    if (const auto repetition = ReadRepetition(text, pos)) {
+        const int times = StrToInt(repetition->times);
         const int minutes =
-            std::clamp(StrToInt(ExtractField(text, pos, u",")), MinRepeatMinutes, MaxRepeatMinutes);
+            std::clamp(StrToInt(repetition->minutes), MinRepeatMinutes, MaxRepeatMinutes);
         // A rule deleted during its signal arms nothing: its index names another rule now.
         // The off button pressed while it sounded means this ringing is not to come back.
         if (rule.value >= 0 && offPresses == offPresses_) {
@@ -261,7 +197,7 @@ void Scheduler::FireRule(int i) {
 }
 
 void Scheduler::RunAction(const QString& text, int& pos) {
-    if (ExtractField(text, pos, u":") == u"0") {
+    if (ReadActionIsTV(text, pos)) {
         const QString tvPath = host_.tvPath();
         const QString channel = ExtractField(text, pos, u"");
         if (tvPath.isEmpty()) return;  // no program: no hand-over file either
@@ -281,13 +217,8 @@ void Scheduler::StopRule(int i) {
     if (i < 0 || i >= store_.RuleCount) return;
     const QString text = store_.Rules[i];
     int pos = 1;
-    SkipToSignal(text, pos);
-    if (ExtractField(text, pos, u",:") == u"1") ExtractField(text, pos, u",");
-    if (ExtractField(text, pos, u",:") == u"1") {
-        ExtractField(text, pos, u";");
-        ExtractField(text, pos, u",");
-    }
-    if (ExtractField(text, pos, u":") != u"0") return;  // other programs are never stopped
+    SkipToAction(text, pos);
+    if (!ReadActionIsTV(text, pos)) return;  // other programs are never stopped
 
     const QString tvTitle = host_.tvTitle();
     // The window found last time may have closed, and its id may now name another window.
@@ -310,14 +241,14 @@ void Scheduler::FindTVWindow(const QString& tvTitle) {
 void Scheduler::RepetitionStep(int i, int times, int minutes,
                                const std::optional<QString>& waveFile) {
     if (i == RepeatingRule) {
-        const int extra = times - Tag;
+        const int extra = times - RepetitionsLeft;
         if (!waveFile) return;  // no signal: the repetition sounds nothing
         for (int k = 0; k < extra; ++k) ports_.signal.PlaySignal(*waveFile);
         return;
     }
     if (times > 1) {
         RepeatingRule = i;
-        Tag = times - 1;
+        RepetitionsLeft = times - 1;
         ports_.timer2.setInterval(minutes * 60000);
         ports_.timer2.setEnabled(true);
     }
@@ -330,8 +261,8 @@ void Scheduler::Timer2Timer() {
         return;
     }
     FireRule(RepeatingRule);
-    --Tag;
-    if (Tag <= 0) EndRepetition();
+    --RepetitionsLeft;
+    if (RepetitionsLeft <= 0) EndRepetition();
 }
 
 void Scheduler::OffButtonClick() {
@@ -341,7 +272,7 @@ void Scheduler::OffButtonClick() {
 
 void Scheduler::EndRepetition() {
     ports_.timer2.setEnabled(false);
-    Tag = 0;
+    RepetitionsLeft = 0;
     RepeatingRule = -1;
 }
 

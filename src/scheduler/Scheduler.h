@@ -15,7 +15,6 @@ class Clock;
 struct RuleStore;
 class ScreenSaverKeepAlive;
 class SchedulerHost;
-class Settings;
 class ShellLauncher;
 class SignalPort;
 class Timer;
@@ -38,7 +37,9 @@ struct SchedulerPorts {
 // every handler can run nested inside another.
 class Scheduler {
   public:
-    Scheduler(RuleStore& store, Settings& settings, SchedulerHost& host,
+    // ready: the rules are loaded (the settings' load sets it); until then a tick evaluates
+    // nothing.
+    Scheduler(RuleStore& store, const bool& ready, SchedulerHost& host,
               const SchedulerPorts& ports);
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -65,14 +66,12 @@ class Scheduler {
     // Whether an enabled rule's condition holds at the given moment, as a tick would find it.
     // Throws AppError for a text that does not convert.
     static bool HoldsAt(const QString& text, const QDateTime& at);
-    // The file a firing of the text plays; nothing when its signal is off.
-    static std::optional<QString> SignalFileOf(const QString& text);
 
     bool TickBusy = false;
     bool WasInTray = false;
     WindowId TVWindow = 0;
     int RepeatingRule = -1;
-    int Tag = 0;  // of Timer2: repetitions still to come
+    int RepetitionsLeft = 0;  // Timer2's Tag: repetitions still to come
 
   private:
     // An index held across a PlaySignal; RuleDeleted moves it along with its rule, or sets it
@@ -86,7 +85,7 @@ class Scheduler {
     void FindTVWindow(const QString& tvTitle);
 
     RuleStore& store_;
-    Settings& settings_;
+    const bool& ready_;
     SchedulerHost& host_;
     SchedulerPorts ports_;
     std::vector<int*> tracked_;

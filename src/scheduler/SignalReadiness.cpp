@@ -1,9 +1,9 @@
 #include "scheduler/SignalReadiness.h"
 
 #include "platform/Clock.h"
+#include "rules/RuleFields.h"
 #include "rules/RuleStore.h"
 #include "scheduler/NextEdge.h"
-#include "scheduler/Scheduler.h"
 #include "signal/SignalPreparation.h"
 
 namespace zorelik {
@@ -29,7 +29,9 @@ void SignalReadiness::Tick() {
     for (std::optional<int> i = RuleFiringAt(store_, edge); i;
          i = RuleFiringAt(store_, edge, *i + 1)) {
         // The first sound of that tick is the first firing rule's that has a signal.
-        wanted = Scheduler::SignalFileOf(store_.Rules[*i]);
+        int pos = 1;
+        SkipToSignal(store_.Rules[*i], pos);
+        wanted = ReadSignal(store_.Rules[*i], pos);
         if (wanted) break;
     }
     if (wanted == prepared_ && edge == edge_) return;

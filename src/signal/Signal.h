@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/AppShell.h"
-#include "platform/SignalPort.h"
+#include "signal/SignalPort.h"
 #include "platform/SoundDevice.h"
 #include "platform/ToneDevice.h"
 #include "signal/SignalPreparation.h"

@@ -1,10 +1,10 @@
 #include "ui/RuleEditor.h"
 
-#include "platform/SignalPort.h"
-#include "rules/Conversions.h"
+#include "rules/RuleFields.h"
 #include "rules/RuleText.h"
+#include "signal/SignalPort.h"
 #include "ui/ErrorReport.h"
-#include "ui/TVConfigForm.h"
+#include "ui/TForm2.h"
 #include "ui_RuleEditor.h"
 
 #include <QAction>
@@ -46,20 +46,6 @@ const QString kGapPrefix = QStringLiteral("Ежедневно в период с
 constexpr int kGapBlanks = 34;
 
 }  // namespace
-
-// A rule text read whole, so that a text that does not convert sets no field.
-struct RuleEditor::ShownRule {
-    QString name, timeFrom, timeTo;
-    int period = 0;
-    QString days, dateFrom, dateTo;
-    bool signalOn = false;
-    QString waveFile;
-    bool repeat = false;
-    int timesAmount = 0, minutesBetween = 0;
-    int action = 0;
-    int channel = 0;
-    QString commandLine;
-};
 
 RuleEditor::RuleEditor(RuleStore& store, Settings& settings, QWidget* parent)
     : QWidget(parent), store_(store), settings_(settings), ui_(new Ui::RuleEditor) {
@@ -268,70 +254,40 @@ void RuleEditor::applyPeriodEnabling() {
 }
 
 void RuleEditor::StoreRule(int index) {
-    const QString name = ui_->EventName->text();
-    const bool enabled = index < ruleRowCount() && ruleRowChecked(index);
-    setRowText(selectedRow(), name);
+    RuleFields r;
+    r.name = ui_->EventName->text();
+    r.enabled = index < ruleRowCount() && ruleRowChecked(index);
+    setRowText(selectedRow(), r.name);
 
-    QString text = name + u',' + (enabled ? u'T' : u'F') + u',' + ui_->MaskEdit1->fieldText() +
-                   u'-' + ui_->MaskEdit2->fieldText() + u',';
-    const int period = ui_->RadioGroup1->itemIndex();
-    text += QString::number(period) + u':';
-    if (period == 0) {
-        for (QCheckBox* day : dayBoxes()) text += day->isChecked() ? u'1' : u'0';
-    } else {
-        text += ui_->DateEdit1->fieldText() + u'-' + ui_->DateEdit2->fieldText();
-    }
-    text += u',';
-    text += ui_->CheckBox8->isChecked() ? QStringLiteral("1:") + ui_->WaveFile->text()
-                                        : QStringLiteral("0");
-    text += u',';
-    text += ui_->RepeatSignal->isChecked() ? QStringLiteral("1:%1;%2")
-                                                 .arg(ui_->TimesAmount->value())
-                                                 .arg(ui_->MinutesBetween->value())
-                                           : QStringLiteral("0");
-    const int action = ui_->RadioGroup2->itemIndex();
-    text += u',' + QString::number(action) + u':';
-    text += action == 0 ? QString::number(ui_->SpinEdit1->value()) : ui_->Edit1->text();
-    store_.Rules[index] = text;
-}
-
-RuleEditor::ShownRule RuleEditor::readRule(const QString& text) const {
-    // The radio groups' item for a number: beyond the last is the last, negative is none.
-    auto item = [](int n) { return n > 1 ? 1 : n; };
-    ShownRule r;
-    int pos = 1;
-    r.name = ExtractField(text, pos, u",");
-    ExtractField(text, pos, u",");
-    r.timeFrom = ExtractField(text, pos, u"-");
-    r.timeTo = ExtractField(text, pos, u",");
-    r.period = item(StrToInt(ExtractField(text, pos, u":")));
+    r.timeFrom = ui_->MaskEdit1->fieldText();
+    r.timeTo = ui_->MaskEdit2->fieldText();
+    r.period = ui_->RadioGroup1->itemIndex();
     if (r.period == 0) {
-        r.days = ExtractField(text, pos, u",");
+        for (QCheckBox* day : dayBoxes()) r.days += day->isChecked() ? u'1' : u'0';
     } else {
-        r.dateFrom = ExtractField(text, pos, u"-");
-        r.dateTo = ExtractField(text, pos, u",");
+        r.dateFrom = ui_->DateEdit1->fieldText();
+        r.dateTo = ui_->DateEdit2->fieldText();
     }
-    r.signalOn = ExtractField(text, pos, u",:") == u"1";
-    if (r.signalOn) r.waveFile = ExtractField(text, pos, u",");
-    r.repeat = ExtractField(text, pos, u",:") == u"1";
+    r.signalOn = ui_->CheckBox8->isChecked();
+    if (r.signalOn) r.waveFile = ui_->WaveFile->text();
+    r.repeat = ui_->RepeatSignal->isChecked();
     if (r.repeat) {
-        r.timesAmount = StrToInt(ExtractField(text, pos, u";"));
-        r.minutesBetween = StrToInt(ExtractField(text, pos, u","));
+        r.timesAmount = ui_->TimesAmount->value();
+        r.minutesBetween = ui_->MinutesBetween->value();
     }
-    r.action = item(StrToInt(ExtractField(text, pos, u",:")));
-    const QString rest = text.mid(pos - 1);
+    r.action = ui_->RadioGroup2->itemIndex();
     if (r.action == 0)
-        r.channel = StrToInt(rest);
+        r.channel = ui_->SpinEdit1->value();
     else
-        r.commandLine = rest;
-    return r;
+        r.commandLine = ui_->Edit1->text();
+    store_.Rules[index] = WriteRuleFields(r);
 }
 
 void RuleEditor::ShowRule(int index) {
     if (index < 0 || index >= store_.RuleCount) return;
     // Read the whole text first: one that does not convert leaves every field and the rule
     // as they are. (The stores below would otherwise change the rule while it is read.)
-    const ShownRule r = readRule(store_.Rules[index]);
+    const RuleFields r = ReadRuleFields(store_.Rules[index]);
     shownIndex_ = -1;
     {
         const Nest showing(showing_);

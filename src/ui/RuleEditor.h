@@ -79,8 +79,6 @@ class RuleEditor : public QWidget {
     bool ruleRowChecked(int row) const;
 
   private:
-    struct ShownRule;
-    ShownRule readRule(const QString& text) const;  // throws AppError, sets nothing
     void connectFields();
     void placeDateFields();
     void applyPeriodEnabling();

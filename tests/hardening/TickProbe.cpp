@@ -5,11 +5,9 @@
 //   closed <time> its falling edge (the TV window is closed)
 // The clock test runs it under libfaketime and moves the wall clock under it.
 
-#include "SchedulerRig.h"
 #include "platform/AppShell.h"
 #include "platform/ScreenSaverKeepAlive.h"
 #include "platform/ShellLauncher.h"
-#include "platform/SignalPort.h"
 #include "platform/TopLevelWindows.h"
 #include "platform/linux/AlignedSecondTimer.h"
 #include "platform/linux/IntervalTimer.h"
@@ -20,6 +18,8 @@
 #include "rules/SettingsHost.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SchedulerHost.h"
+#include "signal/SignalPort.h"
+#include "support/SchedulerRig.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
     }
     RuleStore store;
     test::QuietSettingsHost widgets;
-    Settings settings(store, widgets, QStringLiteral("/nonexistent/zorelik"));
+    test::FakeSettingsLocation location;
+    Settings settings(store, widgets, QStringLiteral("/nonexistent/zorelik"), location);
     Host host;
     Shell shell;
     Silence signal;
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
     IntervalTimer timer2;
     AlignedSecondTimer timer1;
     Scheduler scheduler(
-        store, settings, host,
+        store, settings.SchedulerReady, host,
         SchedulerPorts{wallClock, timer2, shell, signal, launcher, windows, keepAlive});
 
     store.Rules[store.AppendRule()] = QStringLiteral("Probe,T,") + QString::fromLocal8Bit(argv[1]) +

@@ -1,6 +1,7 @@
 // The launcher with real child processes: arguments arrive literally, the working folder is
 // set, documents go to xdg-open, failures go to stderr, and no child is left a zombie.
 #include "platform/linux/ProcessLauncher.h"
+#include "support/ArgvRecord.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,23 +15,6 @@
 using namespace zorelik;
 
 namespace {
-
-struct Recorded {
-    QString cwd;
-    QStringList args;
-};
-
-// What the recorder child wrote: its folder, then its arguments.
-Recorded ReadRecord(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    QList<QByteArray> parts = f.readAll().split('\0');
-    parts.removeLast();  // after the last NUL
-    Recorded r;
-    if (!parts.isEmpty()) r.cwd = QString::fromUtf8(parts.takeFirst());
-    for (const QByteArray& p : parts) r.args << QString::fromUtf8(p);
-    return r;
-}
 
 void WriteScript(const QString& path, const QByteArray& body) {
     QFile f(path);
@@ -115,7 +99,7 @@ void ProcessLauncherTest::argumentsArriveLiterally() {
     QFETCH(QStringList, args);
     ProcessLauncher().ShellLaunch(ZORELIK_ARGV_RECORDER, parameters, QString());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out_), 10000);
-    const Recorded r = ReadRecord(out_);
+    const test::ArgvRecord r = test::ReadArgvRecord(out_);
     QCOMPARE(r.args, args);
     QCOMPARE(r.cwd, QDir::currentPath());
 }
@@ -125,7 +109,7 @@ void ProcessLauncherTest::workingFolder() {
     QVERIFY(QDir().mkpath(folder));
     ProcessLauncher().ShellLaunch(ZORELIK_ARGV_RECORDER, "x", folder + "/");
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out_), 10000);
-    QCOMPARE(ReadRecord(out_).cwd, QDir(folder).canonicalPath());
+    QCOMPARE(test::ReadArgvRecord(out_).cwd, QDir(folder).canonicalPath());
 
     // A relative program path with its own folder as the working folder, as a TV rule starts
     // its program: the path is taken from where we stand, not from inside that folder.
@@ -135,13 +119,13 @@ void ProcessLauncherTest::workingFolder() {
     ProcessLauncher().ShellLaunch("bin/zorelik-recorder", "", "bin/");
     QDir::setCurrent(old);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out_), 10000);
-    QCOMPARE(ReadRecord(out_).cwd, QDir(bin_).canonicalPath());
+    QCOMPARE(test::ReadArgvRecord(out_).cwd, QDir(bin_).canonicalPath());
 }
 
 void ProcessLauncherTest::programOnPath() {
     ProcessLauncher().ShellLaunch("zorelik-recorder", "from-path", QString());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out_), 10000);
-    QCOMPARE(ReadRecord(out_).args, QStringList{"from-path"});
+    QCOMPARE(test::ReadArgvRecord(out_).args, QStringList{"from-path"});
 }
 
 void ProcessLauncherTest::documentOpensWithDesktop_data() {
@@ -161,7 +145,7 @@ void ProcessLauncherTest::documentOpensWithDesktop() {
     QFETCH(QString, opened);
     ProcessLauncher().ShellLaunch(file, "ignored", QString());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out_), 10000);
-    QCOMPARE(ReadRecord(out_).args, QStringList{opened});
+    QCOMPARE(test::ReadArgvRecord(out_).args, QStringList{opened});
 }
 
 void ProcessLauncherTest::failureGoesToStderr() {

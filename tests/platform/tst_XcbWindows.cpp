@@ -2,7 +2,7 @@
 // real stand-in TV program started and closed by the scheduler on a rule's edges.
 #include "platform/linux/ProcessLauncher.h"
 #include "platform/linux/XcbTopLevelWindows.h"
-#include "scheduler/SchedulerRig.h"
+#include "support/SchedulerRig.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,7 +44,7 @@ struct RealTvRig : SchedulerRig {
     ProcessLauncher realLauncher;
     XcbTopLevelWindows realWindows;
     Scheduler real{
-        store, settings, host,
+        store, settings.SchedulerReady, host,
         SchedulerPorts{clock, timer2, shell, signal, realLauncher, realWindows, keepAlive}};
     RealTvRig() {
         timer1.onTimeout = [this] { report([this] { real.Timer1Timer(); }); };

@@ -1,5 +1,5 @@
 // The tick and the evaluation of rules: windows, masks, date ranges, conversions and edges.
-#include "SchedulerRig.h"
+#include "support/SchedulerRig.h"
 
 #include <QTest>
 #include <QTimeZone>

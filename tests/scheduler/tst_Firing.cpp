@@ -1,5 +1,5 @@
 // Firing and stopping a rule: the window, the signal, the action, the TV hand-over and window.
-#include "SchedulerRig.h"
+#include "support/SchedulerRig.h"
 
 #include "rules/Profile.h"
 

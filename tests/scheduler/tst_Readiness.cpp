@@ -1,6 +1,6 @@
 // Readying the signal of the rule that fires at the next minute's start, and giving it back
 // when that rule will not fire after all.
-#include "fakes/FakeClock.h"
+#include "support/FakeClock.h"
 #include "rules/RuleStore.h"
 #include "scheduler/NextEdge.h"
 #include "scheduler/SignalReadiness.h"

@@ -1,5 +1,5 @@
 // The repetition of a fired rule's signal: arming, the extra plays, the end, nesting.
-#include "SchedulerRig.h"
+#include "support/SchedulerRig.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,7 +44,7 @@ void RepetitionTest::workedTimeline() {
     QCOMPARE(rig.signal.played.size(), 1);
     QCOMPARE(rig.launcher.launches.size(), 1);
     QCOMPARE(rig.scheduler.RepeatingRule, 0);
-    QCOMPARE(rig.scheduler.Tag, 2);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 2);
     QCOMPARE(rig.timer2.interval(), 10 * 60000);
     QVERIFY(rig.timer2.enabled());
 
@@ -52,14 +52,14 @@ void RepetitionTest::workedTimeline() {
     rig.timer2.fire();
     QCOMPARE(rig.signal.played.size(), 1 + 2);
     QCOMPARE(rig.launcher.launches.size(), 2);
-    QCOMPARE(rig.scheduler.Tag, 1);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 1);
     QVERIFY(rig.timer2.enabled());
 
     rig.clock.advanceMs(10 * 60000);
     rig.timer2.fire();
     QCOMPARE(rig.signal.played, QStringList(6, "r.wav"));
     QCOMPARE(rig.launcher.launches.size(), 3);
-    QCOMPARE(rig.scheduler.Tag, 0);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 0);
     QVERIFY(!rig.timer2.enabled());
     QCOMPARE(rig.scheduler.RepeatingRule, -1);
     QCOMPARE(rig.errors, QStringList());
@@ -107,7 +107,7 @@ void RepetitionTest::secondRuleReplacesFirst() {
     QCOMPARE(rig.timer2.starts, 1);
     rig.tickAt(QTime(8, 5));
     QCOMPARE(rig.scheduler.RepeatingRule, 1);
-    QCOMPARE(rig.scheduler.Tag, 3);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 3);
     // Same interval: the running period goes on rather than starting again.
     QCOMPARE(rig.timer2.starts, 1);
     rig.timer2.fire();
@@ -119,13 +119,13 @@ void RepetitionTest::newRisingEdgeOfRepeatingRule() {
     SchedulerRig rig;
     rig.setRules({Repeating("r", "5", "10", "0800-0800")});
     rig.tickAt(QTime(8, 0));
-    rig.timer2.fire();  // Tag 4 -> 3
-    QCOMPARE(rig.scheduler.Tag, 3);
+    rig.timer2.fire();  // RepetitionsLeft 4 -> 3
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 3);
     rig.signal.played.clear();
     rig.tickAt(QTime(8, 1));
     rig.tickAt(QDateTime(QDate(2024, 1, 2), QTime(8, 0)));  // the next day's edge
     QCOMPARE(rig.signal.played.size(), 1 + (5 - 3));
-    QCOMPARE(rig.scheduler.Tag, 3);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 3);
     QCOMPARE(rig.timer2.starts, 1);
 }
 
@@ -154,7 +154,7 @@ void RepetitionTest::offButton() {
     rig.tickAt(QTime(8, 0));
     rig.scheduler.OffButtonClick();
     QVERIFY(!rig.timer2.enabled());
-    QCOMPARE(rig.scheduler.Tag, 0);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 0);
     QCOMPARE(rig.scheduler.RepeatingRule, -1);
 }
 
@@ -168,7 +168,7 @@ void RepetitionTest::offButtonDuringRepeatedFiring() {
     QCOMPARE(rig.launcher.launches.size(), 2);
     QVERIFY(!rig.timer2.enabled());
     QCOMPARE(rig.scheduler.RepeatingRule, -1);
-    QCOMPARE(rig.scheduler.Tag, 0);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 0);
 
     // Pressed while the first firing rings: no repetition is armed at all.
     SchedulerRig first;
@@ -197,11 +197,11 @@ void RepetitionTest::errorInRepeatedFiringKeepsTimer() {
     rig.store.Rules[0] = Repeating("r", "3", "ten");
     rig.timer2.fire();
     QCOMPARE(rig.errors, QStringList{"'ten' is not a valid integer value"});
-    QCOMPARE(rig.scheduler.Tag, 2);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 2);
     QVERIFY(rig.timer2.enabled());
     rig.store.Rules[0] = Repeating("r", "3", "10");
     rig.timer2.fire();
-    QCOMPARE(rig.scheduler.Tag, 1);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 1);
 }
 
 void RepetitionTest::deletion_data() {
@@ -234,7 +234,7 @@ void RepetitionTest::disabledRuleStillRepeats() {
     SetRuleEnabled(rig.store.Rules[0], false);
     rig.timer2.fire();
     QCOMPARE(rig.launcher.launches.size(), 2);
-    QCOMPARE(rig.scheduler.Tag, 1);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 1);
 }
 
 void RepetitionTest::nestedFiringDuringSignal() {
@@ -243,7 +243,7 @@ void RepetitionTest::nestedFiringDuringSignal() {
     rig.setRules({Repeating("a", "3", "10", "0800-0800"),
                   QStringLiteral("b,T,0805-0900,0:1111111,1:b.wav,0,1:b-action")});
     rig.tickAt(QTime(8, 0));
-    QCOMPARE(rig.scheduler.Tag, 2);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 2);
 
     // While the tick's firing of b plays its signal, the next tick and the end of a's
     // repetition period arrive.
@@ -263,7 +263,7 @@ void RepetitionTest::nestedFiringDuringSignal() {
     QStringList actions;
     for (const auto& l : rig.launcher.launches) actions << l.file;
     QCOMPARE(actions, (QStringList{"a-action", "a-action", "b-action"}));
-    QCOMPARE(rig.scheduler.Tag, 1);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 1);
     QCOMPARE(rig.scheduler.RepeatingRule, 0);
     QVERIFY(rig.store.RuleActive[1]);
     QCOMPARE(rig.host.shown, (QList<int>{0, 1, 0}));
@@ -288,11 +288,11 @@ void RepetitionTest::repetitionNestedInRepetition() {
     rig.launcher.launches.clear();
     rig.timer2.fire();
 
-    // Nested: 1 + (3 - 2) plays, Tag 1. Outer, on what the nested run left: 2 extra plays, its
-    // action, Tag 0 and the end.
+    // Nested: 1 + (3 - 2) plays, RepetitionsLeft 1. Outer, on what the nested run left: 2 extra
+    // plays, its action, RepetitionsLeft 0 and the end.
     QCOMPARE(rig.signal.played.size(), (1 + 2) + (1 + 1));
     QCOMPARE(rig.launcher.launches.size(), 2);
-    QCOMPARE(rig.scheduler.Tag, 0);
+    QCOMPARE(rig.scheduler.RepetitionsLeft, 0);
     QCOMPARE(rig.scheduler.RepeatingRule, -1);
     QVERIFY(!rig.timer2.enabled());
     QCOMPARE(rig.errors, QStringList());

@@ -1,0 +1,345 @@
+#include "ui/TForm1.h"
+
+#include "platform/Timer.h"
+#include "ui/ErrorReport.h"
+#include "ui/FormPlacement.h"
+#include "ui/MessageBox.h"
+#include "ui/RuleEditor.h"
+#include "ui/TForm2.h"
+#include "ui/WindowRequests.h"
+#include "ui_TForm1.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
+
+namespace zorelik {
+
+namespace {
+const QString HelpText = QStringLiteral("Простите, пожалуйста, но помощь пока не реализована...");
+const QString AboutText = QStringLiteral(
+    "Зорелик v.1.03\n\n"
+    "Будильник и планировщик для домашнего компьютера с ТВ-тюнером: будит сигналом, "
+    "включает телевизор на нужном канале и запускает программы по расписанию.\n\n"
+    "Вырос из маленькой домашней утилиты, написанной для себя, и распространяется свободно.");
+
+// The pixel maps themselves rather than the PNG files made from them: reading an image file
+// loads every image plug-in of the system, a good part of the program's resident memory.
+#include "clock-ringing.xpm"
+#include "clock.xpm"
+}  // namespace
+
+TForm1::TForm1(RuleStore& store, const QString& exePath, const SettingsLocation& location,
+               QWidget* parent)
+    : QMainWindow(parent),
+      ui_(std::make_unique<Ui::TForm1>()),
+      settings_(store, *this, exePath, location) {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // Client area 629 x 311 below the menu bar: the rule area, the strip, the status bar.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+    move(253, 100);
+
+    editor_ = new RuleEditor(store, settings_, ui_->ClientArea);
+    editor_->setObjectName(QStringLiteral("RuleEditor"));
+    editor_->move(0, 0);
+
+    const QIcon still{QPixmap(clock_xpm)};
+    setWindowIcon(still);
+    tray_.setIcon(still);
+    tray_.setIcons({still, QIcon(QPixmap(clock_ringing_xpm))});
+    buildTray();
+
+    connect(ui_->BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
+    connect(ui_->N2, &QAction::triggered, this, [this] { Guarded([this] { N2Click(); }); });
+    connect(ui_->N4, &QAction::triggered, this, [this] { Guarded([this] { N4Click(); }); });
+    connect(ui_->N6, &QAction::triggered, this, [this] { Guarded([this] { N6Click(); }); });
+
+    placementFile_ = FormPlacement::PlacementFileName(settings_.IniFileName());
+    placement_ = new FormPlacement(*this, QStringLiteral("TForm1"), placementFile_, true);
+    placement_->minimizedNow = [this] { return minimized_; };
+    placement_->firstPosition = QPoint(253, 100);
+
+    trayWatch_.setInterval(1000);
+    connect(&trayWatch_, &QTimer::timeout, this, &TForm1::followTray);
+
+    qApp->installEventFilter(this);
+}
+
+TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
+}
+
+QCheckBox& TForm1::CheckBox9() {
+    return *ui_->CheckBox9;
+}
+QPushButton& TForm1::BitBtn4() {
+    return *ui_->BitBtn4;
+}
+QStatusBar& TForm1::StatusBar1() {
+    return *ui_->StatusBar1;
+}
+QAction& TForm1::N2() {
+    return *ui_->N2;
+}
+QAction& TForm1::N4() {
+    return *ui_->N4;
+}
+QAction& TForm1::N6() {
+    return *ui_->N6;
+}
+
+void TForm1::buildTray() {
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("PopupMenu1"));
+    n8_ = popup_->addAction(QStringLiteral("Настройки..."));
+    n8_->setObjectName(QStringLiteral("N8"));
+    n7_ = popup_->addAction(QStringLiteral("Закрыть"));
+    n7_->setObjectName(QStringLiteral("N7"));
+    connect(n8_, &QAction::triggered, this, [this] { Guarded([this] { N8Click(); }); });
+    connect(n7_, &QAction::triggered, this, [this] { N7Click(); });
+    tray_.setPopupMenu(popup_);
+    connect(&tray_, &TrayIcon::DblClick, this,
+            [this] { Guarded([this] { RxTrayIcon1DblClick(); }); });
+    connect(&tray_, &TrayIcon::Click, this, [this] { RxTrayIcon1Click(); });
+}
+
+void TForm1::setTvWindow(TForm2* tv) {
+    tv_ = tv;
+    editor_->setTvWindow(tv);
+    delete tvPlacement_.data();
+    tvPlacement_ =
+        tv ? new FormPlacement(*tv, QStringLiteral("TForm2"), placementFile_, false) : nullptr;
+    if (tvPlacement_) tvPlacement_->firstPosition = QPoint(257, 92);
+}
+
+void TForm1::setTickTimer(Timer* timer1) {
+    tick_ = timer1;
+}
+
+void TForm1::FormCreate(const QDate& today) {
+    // The window starts minimised: nothing is shown until the loop has put it in the tray.
+    editor_->setDates(today);
+    settings_.LoadSettings();
+}
+
+void TForm1::startRunning() {
+    settings_.AppRunning = true;
+    // The window exists (unmapped) from here on, so the window system can ask it to close
+    // while it sits in the tray.
+    winId();
+    QTimer::singleShot(0, this, [this] { Guarded([this] { minimizeApplication(); }); });
+}
+
+void TForm1::FormClose() {
+    if (tick_) tick_->setEnabled(false);
+    settings_.SaveSettings();
+}
+
+void TForm1::endSession() {
+    sessionEnding_ = true;
+    close();
+}
+
+void TForm1::savePlacementsAtExit() {
+    placement_->save(true);
+    if (tvPlacement_) tvPlacement_->save(true);
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!sessionEnding_) {
+        const bool ticking = tick_ && tick_->enabled();
+        bool saved = false;
+        Guarded([&] {
+            FormClose();
+            saved = true;
+        });
+        if (!saved) {
+            // Stay open so the user can try again, and keep the alarms going meanwhile.
+            if (ticking) tick_->setEnabled(true);
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+    tray_.setActive(false);
+    emit mainWindowClosed();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    if (isMinimized() && !minimized_) {
+        // The minimise box: the window manager has minimised us; go to the tray from the loop,
+        // not from inside the state change.
+        minimized_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (minimized_) Guarded([this] { AppEvents1Minimize(); });
+        });
+    } else if (!isMinimized() && isVisible() && minimized_ && mappingMinimized_ > 0) {
+        // Some window managers show a window that asked to map minimised, or ignore a
+        // minimise request while they are still taking the window on: ask again shortly.
+        --mappingMinimized_;
+        QTimer::singleShot(100, this, [this] {
+            if (minimized_ && isVisible() && !isMinimized()) showMinimized();
+        });
+    } else if (!isMinimized() && isVisible() && minimized_) {
+        // Restored from the taskbar while there was no tray to go to.
+        minimized_ = false;
+        trayWatch_.stop();
+        AppEvents1Restore();
+    }
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        const auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            Guarded([this] {
+                if (onEscape)
+                    onEscape();
+                else
+                    minimizeApplication();
+            });
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::AppEvents1Minimize() {
+    tray_.setActive(true);
+    moveToTray();
+    trayWatch_.start();
+}
+
+void TForm1::moveToTray() {
+    if (tray_.hostAvailable())
+        hideKeepingPlace();  // no taskbar entry: the icon is the way back
+    else
+        showMinimizedWindow();  // no tray to go to: a minimised window keeps the program reachable
+}
+
+void TForm1::followTray() {
+    if (!minimized_) {
+        trayWatch_.stop();
+        return;
+    }
+    const bool host = tray_.hostAvailable();
+    if (host && isVisible())
+        hideKeepingPlace();
+    else if (!host && !isVisible())
+        showMinimizedWindow();
+}
+
+void TForm1::showMinimizedWindow() {
+    if (!isVisible()) {
+        mappingMinimized_ = 10;
+        // Past this, a window shown again is the user's doing.
+        QTimer::singleShot(1500, this, [this] { mappingMinimized_ = 0; });
+    }
+    showMinimized();
+}
+
+void TForm1::hideKeepingPlace() {
+    // A window manager places a window mapped again as if it were new; bring it back where
+    // the user left it.
+    if (isVisible() && !isMinimized()) shownAt_ = pos();
+    hide();
+}
+
+void TForm1::RxTrayIcon1DblClick() {
+    tray_.setActive(false);
+    restoreApplication();
+    bringToFront();
+}
+
+void TForm1::N8Click() {
+    restoreApplication();
+    bringToFront();
+}
+
+void TForm1::N2Click() {
+    settings_.SaveSettings();
+}
+void TForm1::N4Click() {
+    ShowMessageBox(HelpText, this);
+}
+void TForm1::N6Click() {
+    ShowMessageBox(AboutText, this);
+}
+
+void TForm1::restoreApplication() {
+    if (!minimized_) return;
+    minimized_ = false;
+    mappingMinimized_ = 0;
+    trayWatch_.stop();
+    if (shownAt_) move(*shownAt_);
+    showNormal();
+    AppEvents1Restore();
+}
+
+void TForm1::minimizeApplication() {
+    if (minimized_) return;
+    minimized_ = true;
+    AppEvents1Minimize();
+}
+
+void TForm1::bringToFront() {
+    raise();
+    activateWindow();
+    SendWindowRequests();
+}
+
+void TForm1::processPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+bool TForm1::ringOnEvent() const {
+    return editor_->ringOnEvent();
+}
+void TForm1::setRingOnEvent(bool on) {
+    editor_->setRingOnEvent(on);
+}
+bool TForm1::screenSaverOff() const {
+    return ui_->CheckBox9->isChecked();
+}
+void TForm1::setScreenSaverOff(bool on) {
+    ui_->CheckBox9->setChecked(on);
+}
+QString TForm1::tvPath() const {
+    return tv_ ? tv_->tvPath() : QString();
+}
+QString TForm1::tvTitle() const {
+    return tv_ ? tv_->tvTitle() : QString();
+}
+void TForm1::addRuleRow(const QString& text, bool checked) {
+    editor_->addRuleRow(text, checked);
+}
+void TForm1::selectRuleRow(int row) {
+    editor_->selectRuleRow(row);
+}
+void TForm1::showRule(int index) {
+    editor_->ShowRule(index);
+}
+void TForm1::startTick() {
+    if (tick_) tick_->setEnabled(true);
+}
+
+int TForm1::selectedRow() const {
+    return editor_->selectedRow();
+}
+void TForm1::selectAndShowRule(int i) {
+    editor_->selectRuleRow(i);
+    editor_->ShowFiringRule(i);
+}
+void TForm1::setGroupCaption(const QString& caption) {
+    editor_->setGroupCaption(caption);
+}
+
+}  // namespace zorelik

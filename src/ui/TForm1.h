@@ -1,0 +1,157 @@
+#pragma once
+
+#include "platform/AppShell.h"
+#include "rules/RuleStore.h"
+#include "rules/Settings.h"
+#include "rules/SettingsHost.h"
+#include "scheduler/SchedulerHost.h"
+#include "ui/TrayIcon.h"
+
+#include <QDate>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QMenu;
+class QPushButton;
+class QStatusBar;
+
+namespace Ui {
+class TForm1;
+}
+
+namespace zorelik {
+
+class FormPlacement;
+class RuleEditor;
+class TForm2;
+class Timer;
+
+// The main window: the rule editor on top, the screen-saver box and "Закрыть" below it, the
+// status bar at the bottom; the tray icon and its menu; the application's minimise and
+// restore. It holds the settings and implements what the core asks of the windows.
+class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public SchedulerHost {
+    Q_OBJECT
+  public:
+    // exePath: where the settings file is looked for (QCoreApplication::applicationFilePath()).
+    // location: where that file lives.
+    TForm1(RuleStore& store, const QString& exePath, const SettingsLocation& location,
+           QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    Settings& settings() { return settings_; }
+    RuleEditor& editor() { return *editor_; }
+    TrayIcon& RxTrayIcon1() { return tray_; }
+    QMenu& PopupMenu1() { return *popup_; }
+    QCheckBox& CheckBox9();
+    QPushButton& BitBtn4();
+    QStatusBar& StatusBar1();
+    QAction& N2();
+    QAction& N4();
+    QAction& N6();
+    QAction& N7() { return *n7_; }
+    QAction& N8() { return *n8_; }
+
+    // Wiring, before FormCreate.
+    void setTvWindow(TForm2* tv);  // also keeps its placement
+    void setTickTimer(Timer* timer1);
+    // Esc in the window, taken before any control sees it (the signal's key handler).
+    // Unset, Esc just minimises the application.
+    std::function<void()> onEscape;
+
+    // Start-up: the creation steps (throws AppError from the load), then the running phase,
+    // whose first act, from the event loop, is to minimise into the tray.
+    void FormCreate(const QDate& today);
+    void startRunning();
+    // Stops the tick and saves; throws AppError when the save fails.
+    void FormClose();
+    // The session is ending (log-out, SIGTERM): end without the close-time save.
+    void endSession();
+    // The next close ends the program the same way.
+    void setSessionEnding() { sessionEnding_ = true; }
+    // Saves both windows' placements as at exit.
+    void savePlacementsAtExit();
+    bool isApplicationMinimized() const { return minimized_; }
+
+    // Handlers.
+    void AppEvents1Minimize();
+    void AppEvents1Restore() {}
+    void RxTrayIcon1DblClick();
+    void RxTrayIcon1Click() {}
+    void N8Click();
+    void N7Click() { close(); }
+    void BitBtn4Click() { close(); }
+    void N2Click();
+    void N4Click();
+    void N6Click();
+
+    // AppShell
+    bool trayActive() const override { return tray_.Active(); }
+    bool trayAnimated() const override { return tray_.Animated(); }
+    void setTrayAnimated(bool on) override { tray_.setAnimated(on); }
+    void restoreApplication() override;
+    void minimizeApplication() override;
+    void bringToFront() override;
+    void processPendingEvents() override;
+
+    // SettingsHost
+    bool ringOnEvent() const override;
+    void setRingOnEvent(bool on) override;
+    bool screenSaverOff() const override;
+    void setScreenSaverOff(bool on) override;
+    bool tvWindowExists() const override { return tv_ != nullptr; }
+    QString tvPath() const override;
+    QString tvTitle() const override;
+    void addRuleRow(const QString& text, bool checked) override;
+    void selectRuleRow(int row) override;
+    void showRule(int index) override;
+    void startTick() override;
+
+    // SchedulerHost
+    int selectedRow() const override;
+    void selectAndShowRule(int i) override;
+    void setGroupCaption(const QString& caption) override;
+
+  signals:
+    // The main window has been closed: the program ends.
+    void mainWindowClosed();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildTray();
+    void followTray();
+    void moveToTray();
+    void hideKeepingPlace();
+    void showMinimizedWindow();
+
+    std::unique_ptr<Ui::TForm1> ui_;
+    Settings settings_;
+    RuleEditor* editor_ = nullptr;
+    TForm2* tv_ = nullptr;
+    Timer* tick_ = nullptr;
+    TrayIcon tray_;
+    QMenu* popup_ = nullptr;
+    QAction* n7_ = nullptr;
+    QAction* n8_ = nullptr;
+    FormPlacement* placement_ = nullptr;
+    QPointer<FormPlacement> tvPlacement_;  // goes with the TV window
+    QString placementFile_;
+    std::optional<QPoint> shownAt_;
+    // Watches, while the application is minimised, for the tray host coming or going.
+    QTimer trayWatch_;
+    bool minimized_ = false;  // the application is minimised (in the tray or as a window)
+    bool sessionEnding_ = false;
+    // Requests left to map minimised, until the window manager has done so.
+    int mappingMinimized_ = 0;
+};
+
+}  // namespace zorelik

@@ -1,0 +1,46 @@
+#include "ui/TForm2.h"
+
+#include "ui/ErrorReport.h"
+#include "ui_TForm2.h"
+
+namespace zorelik {
+
+TForm2::TForm2(const QString& tvPath, const QString& tvTitle, std::function<void()> clickSave,
+               QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      ui_(new Ui::TForm2),
+      clickSave_(std::move(clickSave)) {
+    ui_->setupUi(this);
+    setFixedSize(FixedWidth, FixedHeight);
+    move(257, 92);
+    // Closing this window while the main one sits in the tray must not end the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    auto change = [this] { Guarded([this] { Edit2Change(); }); };
+    connect(ui_->Edit1, &QLineEdit::textChanged, this, change);
+    connect(ui_->Edit2, &QLineEdit::textChanged, this, change);
+    connect(ui_->BitBtn4, &QPushButton::clicked, this, &TForm2::BitBtn4Click);
+    // Each filled field raises a save like a change by the user (start-up's saves write
+    // nothing yet).
+    ui_->Edit1->setText(tvPath);
+    ui_->Edit2->setText(tvTitle);
+}
+
+TForm2::~TForm2() = default;
+
+QString TForm2::tvPath() const {
+    return ui_->Edit1->text();
+}
+QString TForm2::tvTitle() const {
+    return ui_->Edit2->text();
+}
+
+void TForm2::Edit2Change() {
+    if (clickSave_) clickSave_();
+}
+
+void TForm2::BitBtn4Click() {
+    close();
+}
+
+}  // namespace zorelik

@@ -1,0 +1,84 @@
+#include "ui/widgets/DateEdit.h"
+
+#include <QCalendarWidget>
+#include <QHBoxLayout>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zorelik {
+
+DateEdit::DateEdit(QWidget* parent)
+    : QWidget(parent),
+      edit_(new MaskedField(QStringLiteral("__.__.____"), u' ', this)),
+      button_(new QToolButton(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(edit_, 1);
+    row->addWidget(button_);
+    button_->setObjectName(QStringLiteral("calendarButton"));
+    button_->setText(QStringLiteral("…"));
+    button_->setToolTip(QStringLiteral("Календарь"));
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setFixedWidth(16);
+    setFocusProxy(edit_);
+    connect(edit_, &MaskedField::changed, this, &DateEdit::changed);
+    connect(edit_, &MaskedField::refused, this, &DateEdit::refused);
+    connect(button_, &QToolButton::clicked, this, &DateEdit::openCalendar);
+}
+
+QString DateEdit::fieldText() const {
+    QString text = QStringLiteral("  .  .    ");
+    static constexpr int at[] = {0, 1, 3, 4, 6, 7, 8, 9};
+    for (int i = 0; i < edit_->slotCount(); ++i)
+        if (!edit_->slotEmpty(i)) text[at[i]] = edit_->slotAt(i);
+    return text;
+}
+
+void DateEdit::setFieldText(const QString& text) {
+    static constexpr int at[] = {0, 1, 3, 4, 6, 7, 8, 9};
+    QString digits;
+    for (int i : at) digits += i < text.size() ? text[i] : QChar(u' ');
+    edit_->setSlots(digits);
+}
+
+void DateEdit::setDate(const QDate& day) {
+    setFieldText(day.toString(QStringLiteral("dd.MM.yyyy")));
+}
+
+QDate DateEdit::shownDate() const {
+    const QDate d = QDate::fromString(fieldText(), QStringLiteral("dd.MM.yyyy"));
+    return d.isValid() ? d : QDate::currentDate();
+}
+
+void DateEdit::openCalendar() {
+    if (!popup_) {
+        popup_ = new QWidget(this, Qt::Popup);
+        auto* box = new QVBoxLayout(popup_);
+        box->setContentsMargins(1, 1, 1, 1);
+        calendar_ = new QCalendarWidget(popup_);
+        calendar_->setFirstDayOfWeek(Qt::Monday);
+        calendar_->setGridVisible(true);
+        QTextCharFormat weekend;
+        weekend.setForeground(Qt::red);
+        calendar_->setWeekdayTextFormat(Qt::Saturday, weekend);
+        calendar_->setWeekdayTextFormat(Qt::Sunday, weekend);
+        box->addWidget(calendar_);
+        connect(calendar_, &QCalendarWidget::activated, this, [this](QDate day) {
+            popup_->hide();
+            setDate(day);
+        });
+        connect(calendar_, &QCalendarWidget::clicked, this, [this](QDate day) {
+            popup_->hide();
+            setDate(day);
+        });
+    }
+    calendar_->setSelectedDate(shownDate());
+    popup_->adjustSize();
+    popup_->move(mapToGlobal(QPoint(0, height())));
+    popup_->show();
+    calendar_->setFocus(Qt::PopupFocusReason);
+}
+
+}  // namespace zorelik

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "ui/widgets/MaskedField.h"
+
+#include <QDate>
+#include <QWidget>
+
+class QCalendarWidget;
+class QToolButton;
+
+namespace zorelik {
+
+// A date as "dd.mm.yyyy", blanks for empty positions (never tested on leaving), with a button
+// that opens a month calendar (weeks from Monday, Saturday and Sunday marked, today by default).
+class DateEdit : public QWidget {
+    Q_OBJECT
+  public:
+    explicit DateEdit(QWidget* parent = nullptr);
+
+    QString fieldText() const;  // always ten characters, "." in places 3 and 6
+    void setFieldText(const QString& text);
+    void setDate(const QDate& day);
+
+    MaskedField* edit() const { return edit_; }
+    QToolButton* button() const { return button_; }
+    QCalendarWidget* calendar() const { return calendar_; }  // null until first opened
+    void openCalendar();
+
+  signals:
+    void changed();
+    void refused();
+
+  private:
+    QDate shownDate() const;
+
+    MaskedField* edit_;
+    QToolButton* button_;
+    QWidget* popup_ = nullptr;
+    QCalendarWidget* calendar_ = nullptr;
+};
+
+}  // namespace zorelik

@@ -1,0 +1,74 @@
+// The real program on a desktop whose tray host comes late and goes again.
+#include "support/ShellDesktop.h"
+
+#include <QtTest>
+
+using namespace zorelik::test;
+
+class ShellNoTrayTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void cleanup() {
+        stopTray();
+        program.reset();
+    }
+
+    // With no tray the program starts as a minimised window with a taskbar entry, and can be
+    // brought up and sent back like any window.
+    void reachableWithoutTray() {
+        program = std::make_unique<Program>();
+        program->start();
+        const xcb_window_t main = waitMainWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(desk.wmState(main), 3, 8000);  // iconic
+        QVERIFY(desk.managed(main));
+        Xdotool({"windowactivate", QString::number(main)});
+        QTRY_VERIFY_WITH_TIMEOUT(desk.viewable(main), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.activeWindow(), main, 5000);
+        Key(QStringLiteral("Escape"));
+        QTRY_COMPARE_WITH_TIMEOUT(desk.wmState(main), 3, 5000);
+        QVERIFY(desk.managed(main));
+    }
+
+    // A tray that appears takes the icon and the window leaves the taskbar; a tray that goes
+    // away gives the window back to the taskbar.
+    void trayComesAndGoes() {
+        program = std::make_unique<Program>();
+        program->start();
+        const xcb_window_t main = waitMainWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(desk.wmState(main), 3, 8000);
+        startTray();
+        QTRY_COMPARE_WITH_TIMEOUT(desk.trayIcons().size(), size_t(1), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.managed(main), 5000);
+        QVERIFY(!desk.viewable(main));
+        stopTray();
+        QTRY_VERIFY_WITH_TIMEOUT(desk.managed(main), 8000);
+        QCOMPARE(desk.wmState(main), 3);
+        QCOMPARE(program->first().state(), QProcess::Running);
+    }
+
+  private:
+    xcb_window_t waitMainWindow() {
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(desk.mainWindow() != 0, 8000); }();
+        return desk.mainWindow();
+    }
+    void startTray() {
+        tray = std::make_unique<QProcess>();
+        tray->start(QStringLiteral("trayer"),
+                    {"--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "160",
+                     "--height", "32", "--SetDockType", "true"});
+        QVERIFY(tray->waitForStarted());
+    }
+    void stopTray() {
+        if (!tray) return;
+        tray->terminate();
+        if (!tray->waitForFinished(3000)) tray->kill();
+        tray.reset();
+    }
+
+    ShellDesktop desk;
+    std::unique_ptr<Program> program;
+    std::unique_ptr<QProcess> tray;
+};
+
+QTEST_GUILESS_MAIN(ShellNoTrayTest)
+#include "tst_ShellNoTray.moc"

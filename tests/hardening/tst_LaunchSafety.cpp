@@ -1,0 +1,122 @@
+// A rule's command line reaches the started program as exactly the arguments the splitting rule
+// gives (the program up to the first blank; the rest split into words as a shell user quotes
+// them, with nothing expanded), and never passes through a shell: a real child records the
+// arguments it received, and no shell syntax has any effect.
+
+#include "platform/linux/ProcessLauncher.h"
+#include "support/ArgvRecord.h"
+#include "support/PortRig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorelik;
+using namespace zorelik::test;
+
+namespace {
+
+const QString Recorder = QStringLiteral(ZORELIK_ARGV_RECORDER);
+
+QStringList Recorded(const QString& file) {
+    const ArgvRecord r = ReadArgvRecord(file);
+    if (!r.found) return {QStringLiteral("<nothing recorded>")};
+    return r.args;
+}
+
+}  // namespace
+
+class LaunchSafetyTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void argumentsArriveExactly_data();
+    void argumentsArriveExactly();
+
+  private:
+    QTemporaryDir dir_;
+    QString oldCwd_;
+};
+
+void LaunchSafetyTest::initTestCase() {
+    // The child starts in our folder: shell syntax that did run would leave files here.
+    oldCwd_ = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_.path()));
+    // The recorder also under a Cyrillic folder name.
+    QVERIFY(QDir(dir_.path()).mkpath(QStringLiteral("Программы")));
+    QVERIFY(QFile::copy(Recorder, dir_.filePath(QStringLiteral("Программы/запись"))));
+    QFile(dir_.filePath(QStringLiteral("Программы/запись")))
+        .setPermissions(QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+}
+
+void LaunchSafetyTest::cleanupTestCase() {
+    QDir::setCurrent(oldCwd_);
+}
+
+void LaunchSafetyTest::argumentsArriveExactly_data() {
+    QTest::addColumn<QString>("program");  // empty: the recorder at its build path
+    QTest::addColumn<QString>("parameters");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("plain") << QString() << "--min /tmp/news.txt"
+                           << QStringList{"--min", "/tmp/news.txt"};
+    QTest::newRow("no parameters") << QString() << QString() << QStringList{};
+    QTest::newRow("command separators")
+        << QString() << "a; touch CANARY && touch CANARY || touch CANARY & x"
+        << QStringList{"a;", "touch", "CANARY", "&&", "touch", "CANARY",
+                       "||", "touch", "CANARY", "&",  "x"};
+    QTest::newRow("substitutions")
+        << QString() << "$(touch CANARY) `touch CANARY` $HOME ${PATH} $((1+1))"
+        << QStringList{"$(touch", "CANARY)", "`touch", "CANARY`", "$HOME", "${PATH}", "$((1+1))"};
+    QTest::newRow("pipes and redirections")
+        << QString() << "| tee CANARY > CANARY 2>&1 < /etc/passwd >>CANARY"
+        << QStringList{"|", "tee", "CANARY", ">", "CANARY", "2>&1", "<", "/etc/passwd", ">>CANARY"};
+    QTest::newRow("globs and tilde") << QString() << "* *.txt ~ ~/x [a-z]? {a,b}"
+                                     << QStringList{"*", "*.txt", "~", "~/x", "[a-z]?", "{a,b}"};
+    QTest::newRow("quotes") << QString() << R"("two words" 'single "quoted"' mixed"x y"'z w' "")"
+                            << QStringList{"two words", R"(single "quoted")", "mixedx yz w", ""};
+    QTest::newRow("backslashes") << QString() << R"(a\ b \"q\" "in \"double\" \$x \n" 'in \single')"
+                                 << QStringList{"a b", R"("q")", R"(in "double" $x \n)",
+                                                R"(in \single)"};
+    QTest::newRow("blanks and tabs")
+        << QString() << "   a  \t  b\t\tc   " << QStringList{"a", "b", "c"};
+    QTest::newRow("unclosed quote")
+        << QString() << "\"runs to the end  of it" << QStringList{"runs to the end  of it"};
+    QTest::newRow("cyrillic") << QString() << "Фильмы \"вечер, кино\" ёж 'Ъ ъ'"
+                              << QStringList{"Фильмы", "вечер, кино", "ёж", "Ъ ъ"};
+    QTest::newRow("cyrillic program folder")
+        << QStringLiteral("Программы/запись") << "--список Фильмы"
+        << QStringList{"--список", "Фильмы"};
+    QTest::newRow("an option-like first word")
+        << QString() << "-rf / --help" << QStringList{"-rf", "/", "--help"};
+    const QString huge(60000, u'я');  // 120 000 bytes: near the kernel's limit of one argument
+    QTest::newRow("a very long argument") << QString() << "x " + huge << QStringList{"x", huge};
+    QStringList many;
+    for (int k = 0; k < 2000; ++k) many << QString::number(k);
+    QTest::newRow("two thousand arguments") << QString() << many.join(u' ') << many;
+}
+
+void LaunchSafetyTest::argumentsArriveExactly() {
+    QFETCH(QString, program);
+    QFETCH(QString, parameters);
+    QFETCH(QStringList, expected);
+    const QString out = dir_.filePath(QStringLiteral("argv"));
+    QFile::remove(out);
+    qputenv("ZORELIK_ARGV_OUT", QFile::encodeName(out));
+
+    PortRig<ProcessLauncher> rig;
+    const QString exe = program.isEmpty() ? Recorder : dir_.filePath(program);
+    rig.addRule(QStringLiteral("Запуск,T,0000-2359,0:1111111,0,0,1:") + exe +
+                (parameters.isNull() ? QString() : u' ' + parameters));
+    QCOMPARE(rig.tickAt(rig.clock.now()), QString());
+    QCOMPARE(rig.host.shown.size(), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+    QCOMPARE(Recorded(out), expected);
+    QVERIFY2(!QFile::exists(dir_.filePath(QStringLiteral("CANARY"))), "a shell ran the line");
+}
+
+QTEST_GUILESS_MAIN(LaunchSafetyTest)
+#include "tst_LaunchSafety.moc"

@@ -1,0 +1,118 @@
+// The real tick under a wall clock it does not control: the probe runs under libfaketime, the
+// test moves the wall clock an hour forward into a rule's window and back out of it. The tick
+// that runs when the clock is set, or the one after it, sees the new time, fires the rule and
+// later stops it; the monotonic clock (which Qt's timers use) runs on undisturbed, as it does
+// when the user or NTP sets the clock.
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr char FakeTimeLib[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+// The wall time on an event line, within a second of `target` (the fake clock restarts from
+// the time written, give or take a millisecond, and runs on in real time).
+bool NearTarget(const QString& line, const char* event, const QDateTime& target) {
+    if (!line.startsWith(QLatin1String(event) + u' ')) return false;
+    const QDateTime t = QDateTime::fromString(line.section(u' ', 1), Qt::ISODateWithMs);
+    const qint64 ms = target.msecsTo(t);
+    return t.isValid() && ms >= -500 && ms <= 1500;
+}
+
+}  // namespace
+
+class RealClockJumpTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void jumpIsNoticedByTheNextTick();
+
+  private:
+    // Reads the probe's lines until one starts with `what`; returns the lines read.
+    QStringList readUntil(QProcess& probe, const QString& what, int timeoutMs);
+    void setClock(const QString& wall);
+
+    QTemporaryDir dir_;
+};
+
+QStringList RealClockJumpTest::readUntil(QProcess& probe, const QString& what, int timeoutMs) {
+    QStringList lines;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        while (probe.canReadLine()) {
+            lines << QString::fromUtf8(probe.readLine()).trimmed();
+            if (lines.back().startsWith(what)) return lines;
+        }
+        probe.waitForReadyRead(100);
+    }
+    return lines;
+}
+
+void RealClockJumpTest::setClock(const QString& wall) {
+    QFile f(dir_.filePath(QStringLiteral("faketime")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("@") + wall.toUtf8() + "\n");
+}
+
+void RealClockJumpTest::jumpIsNoticedByTheNextTick() {
+    if (!QFile::exists(QLatin1String(FakeTimeLib))) QSKIP("libfaketime is not installed");
+    setClock(QStringLiteral("2024-01-01 08:00:00"));
+
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QLatin1String(FakeTimeLib));
+    env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"),
+               dir_.filePath(QStringLiteral("faketime")));
+    env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    // An instrumented probe (the sanitizer build) must accept the preloaded library.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/hardening/zorelik_tick_probe"),
+                {QStringLiteral("0900-0905")});
+    QVERIFY(probe.waitForStarted());
+
+    // Two ticks at 08:00: the probe runs under the fake clock, the rule waits.
+    QStringList lines = readUntil(probe, QStringLiteral("tick 2024-01-01T08:00"), 5000);
+    QVERIFY2(!lines.isEmpty() && lines.back().startsWith(u"tick 2024-01-01T08:00"),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY(readUntil(probe, QStringLiteral("tick"), 3000).size() == 1);
+
+    // An hour forward, into the window: within a tick the rule fires at 09:00.
+    QElapsedTimer since;
+    since.start();
+    setClock(QStringLiteral("2024-01-01 09:00:00"));
+    lines = readUntil(probe, QStringLiteral("fired"), 5000);
+    const qint64 forwardMs = since.elapsed();
+    const QDateTime nine(QDate(2024, 1, 1), QTime(9, 0));
+    // Fired by the tick that was running when the clock was set, or by the one after it.
+    QVERIFY2(!lines.isEmpty() && NearTarget(lines.back(), "fired", nine),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.size() <= 3, qPrintable(lines.join(u'\n')));
+
+    // Two hours back, out of the window: within a tick the rule stops at 07:00.
+    since.restart();
+    setClock(QStringLiteral("2024-01-01 07:00:00"));
+    lines = readUntil(probe, QStringLiteral("closed"), 5000);
+    const qint64 backMs = since.elapsed();
+    const QDateTime seven(QDate(2024, 1, 1), QTime(7, 0));
+    QVERIFY2(!lines.isEmpty() && NearTarget(lines.back(), "closed", seven),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.size() <= 3, qPrintable(lines.join(u'\n')));
+
+    qInfo("the tick noticed the jump forward after %lld ms and back after %lld ms", forwardMs,
+          backMs);
+    probe.terminate();
+    QVERIFY(probe.waitForFinished(5000));
+}
+
+QTEST_GUILESS_MAIN(RealClockJumpTest)
+#include "tst_RealClockJump.moc"

@@ -1,0 +1,213 @@
+// The settings file's surroundings go wrong while the program runs: the disk fills, the file
+// becomes a folder, the folder turns read-only. Each time the user either gets the program's
+// "cannot write" error or the save lands in the fallback place, and no rule is lost: once the
+// fault is gone the next save writes everything and the next start loads it back.
+
+#include "platform/linux/LinuxSettingsLocation.h"
+#include "rules/AppError.h"
+#include "rules/Profile.h"
+#include "rules/Settings.h"
+#include "support/FakeSettingsHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+using namespace zorelik;
+using test::FakeSettingsHost;
+
+namespace {
+
+// A tmpfs of its own, so that the test can fill it or make it read-only; unmounted on every exit.
+class Mount {
+  public:
+    Mount(const QString& dir, const char* options)
+        : dir_(QFile::encodeName(dir)),
+          ok_(::mount("tmpfs", dir_.constData(), "tmpfs", 0, options) == 0) {}
+    ~Mount() {
+        if (ok_) ::umount2(dir_.constData(), MNT_DETACH);
+    }
+    bool ok() const { return ok_; }
+    bool setReadOnly(bool ro) const {
+        return ::mount(nullptr, dir_.constData(), nullptr, MS_REMOUNT | (ro ? MS_RDONLY : 0),
+                       nullptr) == 0;
+    }
+
+  private:
+    QByteArray dir_;
+    bool ok_;
+};
+
+// The program installed in `folder`: its store, settings and the editor's side.
+struct Program {
+    explicit Program(const QString& folder) : exe(folder + QStringLiteral("/zorelik")) {}
+    QString exe;
+    RuleStore store;
+    FakeSettingsHost host;
+    LinuxSettingsLocation location;
+    Settings settings{store, host, exe, location};
+
+    void start() { test::StartLikeTheProgram(settings, host); }
+    // An edit in the editor: a rule changes, and the change is saved at once.
+    QString saveError() {
+        try {
+            settings.SaveSettings();
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return {};
+    }
+    QStringList rules() const {
+        QStringList out;
+        for (int i = 0; i < store.RuleCount; ++i) out << store.Rules[i];
+        return out;
+    }
+};
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Fills the file system that holds `folder` to the last byte.
+void fill(const QString& folder) {
+    QFile filler(folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly)) return;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size() && filler.flush()) {
+    }
+    const QByteArray byte(1, 'x');
+    while (filler.write(byte) == 1 && filler.flush()) {
+    }
+}
+
+}  // namespace
+
+class SettingsFaultsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init();
+    void failedSaveKeepsEverything_data();
+    void failedSaveKeepsEverything();
+    void readOnlyFolderSavesInConfigHome();
+
+  private:
+    std::unique_ptr<QTemporaryDir> base_;
+};
+
+void SettingsFaultsTest::init() {
+    if (::geteuid() != 0) QSKIP("mounting a file system needs root");
+    base_ = std::make_unique<QTemporaryDir>();
+    QDir(base_->path()).mkpath(QStringLiteral("app"));
+    QDir(base_->path()).mkpath(QStringLiteral("config"));
+    qputenv("XDG_CONFIG_HOME", base_->filePath(QStringLiteral("config")).toUtf8());
+}
+
+enum class Fault { DiskFull, FileBecameFolder, NowhereWritable };
+
+void SettingsFaultsTest::failedSaveKeepsEverything_data() {
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<bool>("oldFileKept");
+    QTest::addColumn<QString>("failingFile");  // relative to the base folder
+    QTest::newRow("disk full") << Fault::DiskFull << true << "app/zorelik.INI";
+    QTest::newRow("file replaced by a folder")
+        << Fault::FileBecameFolder << false << "app/zorelik.INI";
+    // The folder turns read-only and the fallback folder cannot be made either.
+    QTest::newRow("nowhere writable")
+        << Fault::NowhereWritable << true << "config/zorelik/zorelik.INI";
+}
+
+void SettingsFaultsTest::failedSaveKeepsEverything() {
+    QFETCH(Fault, fault);
+    QFETCH(bool, oldFileKept);
+    QFETCH(QString, failingFile);
+    const QString app = base_->filePath(QStringLiteral("app"));
+    const QString config = base_->filePath(QStringLiteral("config"));
+    Mount appFs(app, "size=64k");
+    QVERIFY(appFs.ok());
+    Mount configFs(config, "size=64k");
+    QVERIFY(configFs.ok());
+
+    Program p(app);
+    const QString ini = app + QStringLiteral("/zorelik.INI");
+    p.start();
+    for (int i = 0; i < 3; ++i) p.store.AppendRule();
+    QCOMPARE(p.saveError(), QString());
+    const QByteArray saved = contents(ini);
+    QVERIFY(!saved.isEmpty());
+
+    // The user goes on editing: the rules grow long, and every change is saved.
+    for (int i = 0; i < 21 - 3; ++i) p.store.AppendRule();
+    for (int i = 0; i < p.store.RuleCount; ++i)
+        p.store.Rules[i] += QStringLiteral("/usr/bin/player --list ") + QString(900, u'ф');
+    const QStringList edited = p.rules();
+
+    switch (fault) {
+        case Fault::DiskFull:
+            fill(app);
+            break;
+        case Fault::FileBecameFolder:
+            QVERIFY(QFile::remove(ini));
+            QVERIFY(QDir().mkdir(ini));
+            break;
+        case Fault::NowhereWritable:
+            QVERIFY(appFs.setReadOnly(true));
+            QVERIFY(configFs.setReadOnly(true));
+            break;
+    }
+    QCOMPARE(p.saveError(),
+             QStringLiteral("Невозможно записать на ") + base_->filePath(failingFile));
+    QCOMPARE(p.rules(), edited);
+    if (oldFileKept) QCOMPARE(contents(ini), saved);
+    QVERIFY(!QFile::exists(ini + QStringLiteral(".saving")));
+
+    switch (fault) {
+        case Fault::DiskFull:
+            QVERIFY(QFile::remove(app + QStringLiteral("/filler")));
+            break;
+        case Fault::FileBecameFolder:
+            QVERIFY(QDir().rmdir(ini));
+            break;
+        case Fault::NowhereWritable:
+            QVERIFY(appFs.setReadOnly(false));
+            QVERIFY(configFs.setReadOnly(false));
+            break;
+    }
+    QCOMPARE(p.saveError(), QString());
+    Program restarted(app);
+    restarted.start();
+    QCOMPARE(restarted.rules(), edited);
+}
+
+// A folder that turns read-only while the program runs: the next save goes to the config
+// folder instead, with every key, and the next start (the folder still read-only) finds it.
+void SettingsFaultsTest::readOnlyFolderSavesInConfigHome() {
+    const QString app = base_->filePath(QStringLiteral("app"));
+    Mount appFs(app, "size=64k");
+    QVERIFY(appFs.ok());
+    Program p(app);
+    p.start();
+    p.store.AppendRule();
+    p.host.title = QStringLiteral("TV Viewer");
+    QCOMPARE(p.saveError(), QString());
+
+    QVERIFY(appFs.setReadOnly(true));
+    p.store.AppendRule();
+    SetRuleEnabled(p.store.Rules[1], true);
+    QCOMPARE(p.saveError(), QString());
+    const QString fallback = base_->filePath(QStringLiteral("config/zorelik/zorelik.INI"));
+    QVERIFY(QFile::exists(fallback));
+
+    Program restarted(app);
+    QCOMPARE(restarted.settings.IniFileName(), fallback);
+    restarted.start();
+    QCOMPARE(restarted.rules(), p.rules());
+    QCOMPARE(restarted.settings.TVTitle, QStringLiteral("TV Viewer"));
+}
+
+QTEST_APPLESS_MAIN(SettingsFaultsTest)
+#include "tst_SettingsFaults.moc"

@@ -1,0 +1,311 @@
+#include "platform/linux/LinuxSettingsLocation.h"
+#include "rules/AppError.h"
+#include "rules/Profile.h"
+#include "rules/Settings.h"
+#include "support/FakeSettingsHost.h"
+
+#include <QFile>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+using namespace zorelik;
+using test::FakeSettingsHost;
+
+namespace {
+
+// A program "installed" in a temporary folder, with its settings file beside it.
+struct Program {
+    QTemporaryDir dir;
+    RuleStore store;
+    FakeSettingsHost host;
+    LinuxSettingsLocation location;
+    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik")), location};
+
+    QString ini() const { return dir.filePath(QStringLiteral("zorelik.INI")); }
+    void writeIni(const QByteArray& bytes) const {
+        QFile f(ini());
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray iniBytes() const {
+        QFile f(ini());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString value(const char* section, const QString& key) const {
+        return ReadProfileString(QString::fromLatin1(section), key, QStringLiteral("<none>"),
+                                 ini());
+    }
+    void start() { test::StartLikeTheProgram(settings, host); }
+};
+
+QByteArray fixture(const char* name) {
+    QFile f(QStringLiteral(ZORELIK_TEST_DATA "/") + QLatin1String(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString loadError(Program& p) {
+    try {
+        p.settings.LoadSettings();
+    } catch (const AppError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+}  // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void firstStartWritesNothingUntilTheLoopRuns();
+    void loadsFileOfTheOtherPlatform();
+    void ruleCount_data();
+    void ruleCount();
+    void missingRuleKeysGetNewRules();
+    void keysAboveTheCountStayUntouched();
+    void deletedRuleShiftsOnNextSave();
+    void oddRuleTexts();
+    void longRuleSavedWholeReadAs1023();
+    void failedSaveRaisesAndKeepsMemory();
+    void saveOfSameBytesLeavesFileAlone();
+    void readOnlyFolderFallsBackToConfigHome();
+    void systemProgramFoldersUseConfigHome_data();
+    void systemProgramFoldersUseConfigHome();
+};
+
+void SettingsTest::firstStartWritesNothingUntilTheLoopRuns() {
+    Program p;
+    p.settings.LoadSettings();
+    QVERIFY(p.host.ring);
+    QVERIFY(!p.host.screenSaver);
+    QCOMPARE(p.settings.TVPath, QString());
+    QCOMPARE(p.settings.TVTitle, QStringLiteral("XYZ"));
+    QVERIFY(p.host.rows.isEmpty());
+    QCOMPARE(p.host.selected, -1);
+    QVERIFY(p.host.shown.isEmpty());
+    QVERIFY(p.settings.SchedulerReady);
+    QCOMPARE(p.host.tickStarts, 1);
+
+    p.settings.SaveSettings();  // before the loop: gated
+    QVERIFY(!QFile::exists(p.ini()));
+
+    p.host.tvExists = true;
+    p.host.title = p.settings.TVTitle;
+    p.settings.AppRunning = true;
+    p.settings.SaveSettings();
+    QCOMPARE(p.iniBytes(), fixture("fresh.INI"));
+}
+
+void SettingsTest::loadsFileOfTheOtherPlatform() {
+    Program p;
+    p.writeIni(fixture("three-rules.INI"));
+    // Showing rule 0 stores and saves through the editor; before the loop that writes nothing.
+    p.host.onShow = [&](int) { p.settings.SaveSettings(); };
+    p.start();
+    QVERIFY(!p.host.ring);
+    QVERIFY(p.host.screenSaver);
+    QCOMPARE(p.settings.TVPath, QStringLiteral("/opt/tv/tvviewer"));
+    QCOMPARE(p.settings.TVTitle, QStringLiteral("TV Viewer"));
+    QCOMPARE(p.store.RuleCount, 3);
+    QCOMPARE(p.host.rows, (QStringList{QStringLiteral("Утренний сигнал"), QStringLiteral("Новости"),
+                                       QStringLiteral("Вечер - 2: кино; повтор")}));
+    QCOMPARE(p.host.checks, (QList<bool>{true, true, false}));
+    QCOMPARE(p.host.selected, 0);
+    QCOMPARE(p.host.shown, QList<int>{0});
+    QCOMPARE(p.iniBytes(), fixture("three-rules.INI"));
+
+    // Saving what was loaded gives the other platform's bytes back.
+    p.settings.SaveSettings();
+    QCOMPARE(p.iniBytes(), fixture("three-rules.INI"));
+}
+
+void SettingsTest::ruleCount_data() {
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<int>("rules");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("two") << "2" << 2 << QString();
+    QTest::newRow("hex") << "$F" << 15 << QString();
+    QTest::newRow("negative") << "-3" << 0 << QString();
+    QTest::newRow("above the store") << "99" << 21 << QString();
+    QTest::newRow("empty") << "" << 0 << "'' is not a valid integer value";
+    QTest::newRow("letters") << "abc" << 0 << "'abc' is not a valid integer value";
+    QTest::newRow("out of range") << "2147483648" << 0
+                                  << "'2147483648' is not a valid integer value";
+}
+
+void SettingsTest::ruleCount() {
+    QFETCH(QString, count);
+    QFETCH(int, rules);
+    QFETCH(QString, error);
+    Program p;
+    QStringEncoder cp1251("windows-1251");
+    const QByteArray file =
+        cp1251(QStringLiteral("[Main]\r\nRingOnEvent=0\r\n[TVConfig]\r\nTVTitle=T\r\n"
+                              "[Scheduler]\r\nRightsAmount=%1\r\n"
+                              "Right1=Одно,T,0800-0900,0:1111111,0,0,1:\r\n")
+                   .arg(count));
+    p.writeIni(file);
+    QCOMPARE(loadError(p), error);
+    QCOMPARE(p.store.RuleCount, rules);
+    QCOMPARE(p.host.rows.size(), rules);
+    QVERIFY(!p.host.ring);  // read before the count in any case
+    QCOMPARE(p.settings.TVTitle, QStringLiteral("T"));
+    QCOMPARE(p.settings.SchedulerReady, error.isEmpty());
+    QCOMPARE(p.host.tickStarts, error.isEmpty() ? 1 : 0);
+    if (rules > 0) QCOMPARE(p.host.rows[0], QStringLiteral("Одно"));
+    if (rules > 1) QCOMPARE(p.store.Rules[rules - 1], NewRuleText(rules));
+
+    // An unreadable count must not cost the stored rules: a copy keeps them.
+    QFile copy(p.ini() + QStringLiteral(".bak"));
+    QCOMPARE(copy.exists(), !error.isEmpty());
+    if (!error.isEmpty()) {
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), file);
+    }
+}
+
+void SettingsTest::missingRuleKeysGetNewRules() {
+    Program p;
+    p.writeIni("[Scheduler]\r\nRightsAmount=3\r\nRight1=A,T,0000-2359,0:1111111,0,0,1:\r\n");
+    p.start();
+    QCOMPARE(p.host.rows, (QStringList{"A", "Правило 2", "Правило 3"}));
+    QCOMPARE(p.host.checks, (QList<bool>{true, false, false}));
+    p.settings.SaveSettings();
+    QCOMPARE(p.value("Scheduler", "Right2"), NewRuleText(2));
+    QCOMPARE(p.value("Scheduler", "Right3"), NewRuleText(3));
+}
+
+void SettingsTest::keysAboveTheCountStayUntouched() {
+    Program p;
+    p.writeIni("[Scheduler]\r\nRightsAmount=0\r\nRight1=Old,T,0000-2359,0:1111111,0,0,1:\r\n");
+    p.start();
+    QVERIFY(p.host.rows.isEmpty());
+    p.settings.SaveSettings();
+    QCOMPARE(p.value("Scheduler", "Right1"), QStringLiteral("Old,T,0000-2359,0:1111111,0,0,1:"));
+    QCOMPARE(p.value("Scheduler", "RightsAmount"), QStringLiteral("0"));
+}
+
+void SettingsTest::deletedRuleShiftsOnNextSave() {
+    Program p;
+    p.writeIni(fixture("three-rules.INI"));
+    p.start();
+    const QString second = p.store.Rules[1], third = p.store.Rules[2];
+    p.store.RuleActive[1] = true;
+    p.store.DeleteRule(0);
+    QCOMPARE(p.iniBytes(), fixture("three-rules.INI"));  // deleting saves nothing by itself
+    QVERIFY(p.store.RuleActive[0]);
+    p.settings.SaveSettings();
+    QCOMPARE(p.value("Scheduler", "RightsAmount"), QStringLiteral("2"));
+    QCOMPARE(p.value("Scheduler", "Right1"), second);
+    QCOMPARE(p.value("Scheduler", "Right2"), third);
+    QCOMPARE(p.value("Scheduler", "Right3"), third);  // unread from now on
+}
+
+void SettingsTest::oddRuleTexts() {
+    Program p;
+    p.writeIni(
+        "[Scheduler]\nRightsAmount=3\nRight1=no commas at all\nRight2=lower,t,x\nRight3=,T\n");
+    p.start();
+    QCOMPARE(p.host.rows, (QStringList{"no commas at all", "lower", ""}));
+    QCOMPARE(p.host.checks, (QList<bool>{false, false, true}));
+    QCOMPARE(p.store.Rules[0], QStringLiteral("no commas at all"));
+}
+
+void SettingsTest::longRuleSavedWholeReadAs1023() {
+    Program p;
+    p.start();
+    const QString rule =
+        QStringLiteral("Длинное,T,0000-2359,0:1111111,0,0,1:/bin/echo ") + QString(1500, u'я');
+    p.store.AppendRule();
+    p.store.Rules[0] = rule;
+    p.settings.SaveSettings();
+    QVERIFY(p.iniBytes().contains(QByteArray(1500, '\xFF')));  // "я" in windows-1251
+
+    Program again;
+    QFile::copy(p.ini(), again.ini());
+    again.start();
+    QCOMPARE(again.store.Rules[0], rule.left(1023));
+}
+
+void SettingsTest::failedSaveRaisesAndKeepsMemory() {
+    Program p;
+    p.start();
+    p.store.AppendRule();
+    QVERIFY(QDir().mkdir(p.ini()));  // the settings file has become a folder
+    try {
+        p.settings.SaveSettings();
+        QFAIL("the save must fail");
+    } catch (const AppError& e) {
+        QCOMPARE(e.message(), QStringLiteral("Невозможно записать на ") + p.ini());
+    }
+    QCOMPARE(p.store.RuleCount, 1);
+    QVERIFY(QDir().rmdir(p.ini()));
+    p.settings.SaveSettings();
+    QCOMPARE(p.value("Scheduler", "Right1"), NewRuleText(1));
+}
+
+void SettingsTest::saveOfSameBytesLeavesFileAlone() {
+    Program p;
+    p.writeIni("[Main]\nRingOnEvent=1\n");  // LF lines: the first save rewrites them
+    p.start();
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(p.ini()).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    p.settings.SaveSettings();
+    const auto first = inode();
+    QCOMPARE(p.iniBytes(), fixture("fresh.INI"));
+    p.settings.SaveSettings();
+    QCOMPARE(inode(), first);  // every save replaces the file, so the same inode means no write
+    p.host.ring = false;
+    p.settings.SaveSettings();
+    QVERIFY(inode() != first);
+    QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("0"));
+}
+
+void SettingsTest::readOnlyFolderFallsBackToConfigHome() {
+    QTemporaryDir installed, config;
+    if (::mount("tmpfs", QFile::encodeName(installed.path()).constData(), "tmpfs", MS_RDONLY,
+                "size=64k") != 0)
+        QSKIP("mounting a read-only folder needs root");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    RuleStore store;
+    FakeSettingsHost host;
+    LinuxSettingsLocation location;
+    Settings settings(store, host, installed.filePath(QStringLiteral("zorelik")), location);
+    const QString expected = config.filePath(QStringLiteral("zorelik/zorelik.INI"));
+    QCOMPARE(settings.IniFileName(), expected);
+    settings.LoadSettings();
+    host.tvExists = true;
+    settings.AppRunning = true;
+    settings.SaveSettings();
+    QVERIFY(QFile::exists(expected));
+    ::umount(QFile::encodeName(installed.path()).constData());
+}
+
+void SettingsTest::systemProgramFoldersUseConfigHome_data() {
+    QTest::addColumn<QString>("exe");
+    QTest::addColumn<bool>("beside");
+    QTest::newRow("/usr/bin") << "/usr/bin/zorelik" << false;
+    QTest::newRow("/usr/local/bin") << "/usr/local/bin/zorelik" << false;
+    QTest::newRow("/bin") << "/bin/zorelik" << false;
+    QTest::newRow("a writable folder") << "<tmp>/zorelik.exe" << true;
+}
+
+void SettingsTest::systemProgramFoldersUseConfigHome() {
+    QFETCH(QString, exe);
+    QFETCH(bool, beside);
+    QTemporaryDir tmp, config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    exe.replace(QStringLiteral("<tmp>"), tmp.path());
+    // Even root, who may write into /usr/bin, keeps an installed program's settings per user.
+    QCOMPARE(SettingsFileFor(exe), beside ? tmp.filePath(QStringLiteral("zorelik.INI"))
+                                          : config.filePath(QStringLiteral("zorelik/zorelik.INI")));
+}
+
+QTEST_APPLESS_MAIN(SettingsTest)
+#include "tst_Settings.moc"

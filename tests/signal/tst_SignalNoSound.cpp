@@ -1,0 +1,58 @@
+// The signal on a desktop without any sound server: the melody path, silent but on time.
+#include "support/SinkRecording.h"
+#include "support/FakeAppShell.h"
+#include "platform/linux/QtSoundDevice.h"
+#include "platform/linux/QtToneDevice.h"
+#include "signal/Signal.h"
+
+#include <sndfile.h>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zorelik;
+
+class SignalNoSoundTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QtSoundDevice player;
+    QtToneDevice tones;
+    test::FakeAppShell shell;
+    Signal signal{player, tones, shell};
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        shell.onPump = [] { QCoreApplication::processEvents(); };
+    }
+
+    void playableFileStillCannotOpen() {
+        const QString file = dir.filePath("alarm.wav");
+        QVERIFY(test::writeSound(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, {{880, 500}}));
+        QVERIFY(!player.open(file));
+        QVERIFY(!player.play());
+        QVERIFY(!player.playing());
+        player.waitWhilePlaying();  // returns at once
+    }
+
+    void signalGivesTheSilentMelodyOnTime() {
+        const QString file = dir.filePath("alarm.wav");
+        QElapsedTimer clock;
+        clock.start();
+        signal.PlaySignal(file);
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= 400 && took < 2000, qPrintable(QString("took %1 ms").arg(took)));
+        QCOMPARE(shell.pumps, 3);
+    }
+
+    void toneStillTakesItsTime() {
+        QElapsedTimer clock;
+        clock.start();
+        signal.Sound(1000, 250);
+        QVERIFY(clock.elapsed() >= 250);
+    }
+};
+
+QTEST_GUILESS_MAIN(SignalNoSoundTest)
+#include "tst_SignalNoSound.moc"

@@ -1,0 +1,365 @@
+// The editor's special fields on their own: what typing does to them and the text they give.
+#include "EditorTyping.h"
+#include "ui/widgets/DateEdit.h"
+#include "ui/ErrorReport.h"
+#include "ui/widgets/SpinField.h"
+#include "ui/widgets/TextField.h"
+#include "ui/widgets/TimeField.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace zorelik;
+
+namespace {
+
+// A window with the field under test and a neighbour to move the focus to.
+struct Window {
+    QWidget top;
+    QLineEdit* other;
+    explicit Window(QWidget* field) {
+        auto* box = new QVBoxLayout(&top);
+        box->addWidget(field);
+        other = new QLineEdit(&top);
+        box->addWidget(other);
+        top.show();
+        top.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&top));
+        field->setFocus(Qt::OtherFocusReason);
+    }
+};
+
+}  // namespace
+
+class EditorFieldsTest : public QObject {
+    Q_OBJECT
+    QStringList reports;
+
+  private slots:
+    void init() {
+        reports.clear();
+        SetErrorReportSink([this](const QString& m) { reports << m; });
+    }
+    void cleanup() { SetErrorReportSink({}); }
+
+    void timeTextFromPositions_data() {
+        QTest::addColumn<QString>("positions");  // one character per position, blank for empty
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("full") << "0930"
+                              << "0930"
+                              << "09:30";
+        QTest::newRow("first empty") << " 930"
+                                     << "930"
+                                     << "#9:30";
+        QTest::newRow("inner empty") << "09 0"
+                                     << "09 0"
+                                     << "09:#0";
+        QTest::newRow("empty") << "    "
+                               << ""
+                               << "##:##";
+        QTest::newRow("one digit") << "0   "
+                                   << "0   "
+                                   << "0#:##";
+        QTest::newRow("out of range kept") << "9999"
+                                           << "9999"
+                                           << "99:99";
+    }
+    void timeTextFromPositions() {
+        QFETCH(QString, positions);
+        TimeField f;
+        f.setSlots(positions);
+        QFETCH(QString, text);
+        QCOMPARE(f.fieldText(), text);
+        QFETCH(QString, shown);
+        QCOMPARE(f.displayText(), shown);
+    }
+
+    void timeLaidOutFromTheRight_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("four") << "0730"
+                              << "07:30";
+        QTest::newRow("three") << "930"
+                               << "#9:30";
+        QTest::newRow("blank inside") << "09 0"
+                                      << "09:#0";
+        QTest::newRow("two") << "30"
+                             << "##:30";
+        QTest::newRow("empty") << ""
+                               << "##:##";
+    }
+    void timeLaidOutFromTheRight() {
+        TimeField f;
+        QFETCH(QString, text);
+        f.setFieldText(text);
+        QFETCH(QString, shown);
+        QCOMPARE(f.displayText(), shown);
+    }
+
+    void typingTimeStoresEveryKeystroke() {
+        TimeField f;
+        QStringList seen;
+        connect(&f, &MaskedField::changed, [&] { seen << f.fieldText(); });
+        f.setCursorPosition(0);
+        QTest::keyClicks(&f, "0930");
+        QCOMPARE(seen, (QStringList{"0   ", "09  ", "093 ", "0930"}));
+        QCOMPARE(f.displayText(), QStringLiteral("09:30"));
+
+        f.setCursorPosition(0);
+        QTest::keyClick(&f, Qt::Key_Delete);
+        QCOMPARE(f.fieldText(), QStringLiteral("930"));
+        QCOMPARE(f.displayText(), QStringLiteral("#9:30"));
+    }
+
+    void timeRefusesAllButDigits() {
+        TimeField f;
+        QSignalSpy refused(&f, &MaskedField::refused);
+        QSignalSpy changed(&f, &MaskedField::changed);
+        f.setCursorPosition(0);
+        QTest::keyClicks(&f, "a:-");
+        QCOMPARE(refused.count(), 3);
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(f.displayText(), QStringLiteral("##:##"));
+    }
+
+    void timeBackspaceAndOverwrite() {
+        TimeField f;
+        f.setFieldText(QStringLiteral("0930"));
+        f.setCursorPosition(5);
+        QTest::keyClick(&f, Qt::Key_Backspace);
+        QCOMPARE(f.displayText(), QStringLiteral("09:3#"));
+        QCOMPARE(f.fieldText(), QStringLiteral("093 "));
+        f.setCursorPosition(0);
+        QTest::keyClicks(&f, "1");
+        QCOMPARE(f.displayText(), QStringLiteral("19:3#"));
+        f.selectAll();
+        QTest::keyClicks(&f, "2");
+        QCOMPARE(f.displayText(), QStringLiteral("2#:##"));
+    }
+
+    void programSetTimeRaisesOnlyARealChange() {
+        TimeField f;
+        QSignalSpy changed(&f, &MaskedField::changed);
+        f.setFieldText(QStringLiteral("0930"));
+        f.setFieldText(QStringLiteral("0930"));
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void leavingAnIncompleteTimeIsRefused() {
+        auto* f = new TimeField;
+        Window w(f);
+        QSignalSpy refused(f, &MaskedField::refused);
+        f->setCursorPosition(0);
+        QTest::keyClicks(f, "09");
+        QTest::keyClick(f, Qt::Key_Tab);
+        QVERIFY(f->hasFocus());
+        QCOMPARE(refused.count(), 1);
+        QCOMPARE(f->cursorPosition(), 3);  // the first empty position, the tens of minutes
+        QTRY_COMPARE(reports,
+                     QStringList{"Введено неверное значение.  Нажмите Esc для отмены изменений."});
+
+        QTest::keyClicks(f, "30");
+        QTest::keyClick(f, Qt::Key_Tab);
+        QVERIFY(w.other->hasFocus());
+        QCOMPARE(f->fieldText(), QStringLiteral("0930"));
+        QTest::qWait(1);
+        QCOMPARE(reports.size(), 1);
+    }
+
+    void leavingIsAllowedWhenOnlyTheFirstIsEmptyOrNothingChanged_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("only the first empty") << "#930"
+                                              << "930";
+        QTest::newRow("untouched empty field") << ""
+                                               << "";
+    }
+    void leavingIsAllowedWhenOnlyTheFirstIsEmptyOrNothingChanged() {
+        QFETCH(QString, typed);
+        auto* f = new TimeField;
+        Window w(f);
+        f->setCursorPosition(0);
+        for (QChar c : typed) {
+            if (c == u'#')
+                QTest::keyClick(f, Qt::Key_Right);
+            else
+                QTest::keyClicks(f, QString(c));
+        }
+        QTest::keyClick(f, Qt::Key_Tab);
+        QVERIFY(w.other->hasFocus());
+        QFETCH(QString, text);
+        QCOMPARE(f->fieldText(), text);
+        QTest::qWait(1);
+        QVERIFY(reports.isEmpty());
+    }
+
+    void dateFieldTextHasBlanks() {
+        DateEdit d;
+        QCOMPARE(d.fieldText(), QStringLiteral("  .  .    "));
+        d.setDate(QDate(2000, 2, 1));
+        QCOMPARE(d.fieldText(), QStringLiteral("01.02.2000"));
+        d.edit()->setSelection(3, 2);
+        QTest::keyClick(d.edit(), Qt::Key_Delete);
+        QCOMPARE(d.fieldText(), QStringLiteral("01.  .2000"));
+        d.edit()->setCursorPosition(3);
+        QTest::keyClicks(d.edit(), "12");
+        QCOMPARE(d.fieldText(), QStringLiteral("01.12.2000"));
+    }
+
+    void dateFieldIsNotTestedOnLeaving() {
+        auto* d = new DateEdit;
+        Window w(d);
+        d->edit()->setCursorPosition(0);
+        QTest::keyClicks(d->edit(), "3");
+        QTest::keyClick(d->edit(), Qt::Key_Tab);
+        QVERIFY(w.other->hasFocus());
+        QCOMPARE(d->fieldText(), QStringLiteral("3 .  .    "));
+        QTest::qWait(1);
+        QVERIFY(reports.isEmpty());
+    }
+
+    void calendarStartsMondayMarksWeekendAndDefaultsToToday() {
+        auto* d = new DateEdit;
+        Window w(d);
+        QSignalSpy changed(d, &DateEdit::changed);
+        QTest::mouseClick(d->button(), Qt::LeftButton);
+        QCalendarWidget* cal = d->calendar();
+        QVERIFY(cal && cal->isVisible());
+        QCOMPARE(cal->firstDayOfWeek(), Qt::Monday);
+        QCOMPARE(cal->weekdayTextFormat(Qt::Saturday).foreground().color(), QColor(Qt::red));
+        QCOMPARE(cal->weekdayTextFormat(Qt::Sunday).foreground().color(), QColor(Qt::red));
+        QCOMPARE(cal->weekdayTextFormat(Qt::Friday).foreground().color(),
+                 QTextCharFormat().foreground().color());
+        QCOMPARE(cal->selectedDate(), QDate::currentDate());
+
+        emit cal->clicked(QDate(2026, 3, 8));
+        QCOMPARE(d->fieldText(), QStringLiteral("08.03.2026"));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!cal->isVisible());
+        d->openCalendar();
+        QCOMPARE(cal->selectedDate(), QDate(2026, 3, 8));
+    }
+
+    void spinValueAsTyped_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("afterLeaving");
+        QTest::newRow("in range") << "250" << 250 << "250";
+        QTest::newRow("above") << "5000" << 5000 << "1000";
+        QTest::newRow("below") << "0" << 0 << "1";
+        QTest::newRow("negative") << "-7" << -7 << "1";
+        QTest::newRow("sign only") << "-" << 1 << "1";
+        QTest::newRow("empty") << "" << 1 << "1";
+        QTest::newRow("plus sign") << "+12" << 12 << "+12";
+    }
+    void spinValueAsTyped() {
+        auto* s = new SpinField;
+        s->setRange(1, 1000);
+        Window w(s);
+        s->setFocus();
+        QSignalSpy changed(s, &SpinField::changed);
+        QTest::keyClick(s, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(s, Qt::Key_Backspace);
+        QFETCH(QString, typed);
+        QTest::keyClicks(s, typed);
+        QFETCH(int, value);
+        QCOMPARE(s->value(), value);
+        QTest::keyClick(s, Qt::Key_Tab);
+        QVERIFY(w.other->hasFocus());
+        QFETCH(QString, afterLeaving);
+        QCOMPARE(s->text(), afterLeaving);
+        QVERIFY(s->value() >= 1 && s->value() <= 1000);
+        QVERIFY(changed.count() > 0);
+    }
+
+    void spinRefusesOtherCharacters() {
+        SpinField s;
+        s.setRange(0, 59);
+        QSignalSpy refused(&s, &SpinField::refused);
+        QTest::keyClick(&s, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&s, "4x.");
+        QCOMPARE(s.text(), QStringLiteral("4"));
+        QCOMPARE(refused.count(), 2);
+    }
+
+    void channelTakesADecimalSeparatorAndRoundsToEven_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("value");
+        QTest::newRow("tie down to even") << "2.5" << 2;
+        QTest::newRow("tie up to even") << "3.5" << 4;
+        QTest::newRow("nearest") << "7.6" << 8;
+    }
+    void channelTakesADecimalSeparatorAndRoundsToEven() {
+        SpinField s;
+        s.setRange(0, 59);
+        s.setAllowFraction(true);
+        QTest::keyClick(&s, Qt::Key_A, Qt::ControlModifier);
+        QFETCH(QString, typed);
+        QTest::keyClicks(&s, typed);
+        QFETCH(int, value);
+        QCOMPARE(s.value(), value);
+    }
+
+    void spinProgramSetClampsAndRaisesOnlyARealChange() {
+        SpinField s;
+        s.setRange(1, 1000);
+        QSignalSpy changed(&s, &SpinField::changed);
+        s.setValue(5000);
+        QCOMPARE(s.value(), 1000);
+        s.setValue(1000);
+        QCOMPARE(changed.count(), 1);
+        s.stepBy(1);
+        QCOMPARE(s.value(), 1000);
+        s.stepBy(-3);
+        QCOMPARE(s.value(), 997);
+    }
+
+    void textFieldRefusesWhatTheFileCannotHold_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("refusals");
+        QTest::newRow("cyrillic and punctuation") << "Вечер - 2: кино; №1"
+                                                  << "Вечер - 2: кино; №1" << 0;
+        QTest::newRow("comma") << "a,b"
+                               << "ab" << 1;
+        QTest::newRow("outside the code page") << "a€b日"
+                                               << "a€b" << 1;
+        QTest::newRow("emoji") << "x\U0001F600"
+                               << "x" << 1;
+    }
+    void textFieldRefusesWhatTheFileCannotHold() {
+        TextField t;
+        t.setRefusedCharacters(QStringLiteral(","));
+        QSignalSpy refused(&t, &TextField::refused);
+        QFETCH(QString, typed);
+        test::TypeText(&t, typed);
+        QFETCH(QString, text);
+        QCOMPARE(t.text(), text);
+        QFETCH(int, refusals);
+        QCOMPARE(refused.count(), refusals);
+    }
+
+    void pastingAComma() {
+        TextField t;
+        t.setRefusedCharacters(QStringLiteral(","));
+        QSignalSpy refused(&t, &TextField::refused);
+        QApplication::clipboard()->setText(QStringLiteral("C:\\a,b.wav"));
+        t.paste();
+        QCOMPARE(t.text(), QString());
+        QCOMPARE(refused.count(), 1);
+        QApplication::clipboard()->setText(QStringLiteral("C:\\a.wav"));
+        t.paste();
+        QCOMPARE(t.text(), QStringLiteral("C:\\a.wav"));
+    }
+};
+
+QTEST_MAIN(EditorFieldsTest)
+#include "tst_FieldWidgets.moc"

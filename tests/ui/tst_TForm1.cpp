@@ -1,0 +1,396 @@
+#include "platform/linux/LinuxSettingsLocation.h"
+#include "rules/Profile.h"
+#include "support/FakeTimer.h"
+#include "ui/ErrorReport.h"
+#include "ui/RuleEditor.h"
+#include "ui/TForm1.h"
+#include "ui/TForm2.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace zorelik;
+
+namespace {
+// Counts the Esc presses a control receives.
+class EscCounter : public QObject {
+  public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape)
+            ++count;
+        return false;
+    }
+};
+
+struct Box {
+    QString caption, text;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+};
+
+// Runs `open`, records the modal box it shows and closes it with OK.
+template <class F>
+Box CaptureBox(F open) {
+    Box box;
+    QTimer::singleShot(0, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown) return;
+        box = {shown->windowTitle(), shown->text(), shown->icon()};
+        shown->button(QMessageBox::Ok)->click();
+    });
+    open();
+    return box;
+}
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CONFIG_HOME", dir->filePath(QStringLiteral("config")).toUtf8());
+        exe = dir->filePath(QStringLiteral("zorelik"));
+        ini = dir->filePath(QStringLiteral("zorelik.INI"));
+        store = RuleStore{};
+        form = std::make_unique<TForm1>(store, exe, location);
+        form->setTickTimer(&tick);
+        form->RxTrayIcon1().hostAvailable = [this] { return trayHost; };
+        trayHost = true;
+        reports.clear();
+        SetErrorReportSink([this](const QString& t) { reports << t; });
+    }
+    void cleanup() {
+        form.reset();
+        SetErrorReportSink({});
+    }
+
+    void frame() {
+        QCOMPARE(form->objectName(), QStringLiteral("TForm1"));
+        QCOMPARE(form->windowTitle(), QStringLiteral("Зорелик v.1.03"));
+        QCOMPARE(form->pos(), QPoint(253, 100));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        // The client area below the menu bar, status bar included.
+        QCOMPARE(form->centralWidget()->width(), 629);
+        QCOMPARE(form->centralWidget()->height() + form->StatusBar1().height(), 311);
+        QCOMPARE(form->minimumSize(), form->maximumSize());
+        const Qt::WindowFlags flags = form->windowFlags();
+        QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!form->windowIcon().isNull());
+        QCOMPARE(form->editor().geometry(), QRect(0, 0, 629, 262));
+        QCOMPARE(form->StatusBar1().height(), 19);
+        QVERIFY(form->StatusBar1().currentMessage().isEmpty());
+        QCOMPARE(form->CheckBox9().text(),
+                 QStringLiteral("Отключать Screen Saver (\"хранитель экрана\")"));
+        QVERIFY(!form->CheckBox9().isChecked());
+        QCOMPARE(form->BitBtn4().text(), QStringLiteral("Закрыть"));
+        // The strip between the rule area and the status bar holds both controls.
+        for (QWidget* w :
+             {static_cast<QWidget*>(&form->CheckBox9()), static_cast<QWidget*>(&form->BitBtn4())}) {
+            QVERIFY(w->geometry().top() >= 262);
+            QVERIFY(w->geometry().bottom() < 292);
+        }
+        QVERIFY(form->BitBtn4().geometry().right() > 560);
+    }
+
+    void menus_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("shortcut");
+        QTest::newRow("N2") << "N2"
+                            << "&Сохранить установки"
+                            << "Shift+F9";
+        QTest::newRow("N4") << "N4"
+                            << "&Содержание"
+                            << "F1";
+        QTest::newRow("N6") << "N6"
+                            << "&О программе"
+                            << "Ctrl+J";
+    }
+    void menus() {
+        QFETCH(QString, name);
+        auto* action = form->findChild<QAction*>(name);
+        QVERIFY(action);
+        QTEST(action->text(), "caption");
+        QTEST(action->shortcut().toString(), "shortcut");
+    }
+
+    void menuBar() {
+        auto* bar = form->findChild<QMenuBar*>(QStringLiteral("MainMenu1"));
+        QVERIFY(bar);
+        QStringList top;
+        for (QAction* a : bar->actions()) top << a->text();
+        QCOMPARE(top, (QStringList{"&Файл", "&Помощь"}));
+        auto* help = form->findChild<QMenu*>(QStringLiteral("N3"));
+        QVERIFY(help);
+        QCOMPARE(help->actions().size(), 3);
+        QVERIFY(help->actions()[1]->isSeparator());
+        QStringList popup;
+        for (QAction* a : form->PopupMenu1().actions()) popup << a->text();
+        QCOMPARE(popup, (QStringList{"Настройки...", "Закрыть"}));
+        QVERIFY(form->RxTrayIcon1().systemTray().toolTip().isEmpty());
+    }
+
+    // The loop's first act puts the icon in the tray and shows no window.
+    void startsInTheTray() {
+        form->startRunning();
+        QVERIFY(form->settings().AppRunning);
+        QTRY_VERIFY(form->trayActive());
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->isApplicationMinimized());
+        QVERIFY(!form->trayAnimated());
+    }
+
+    // Each way back and forth between the tray and the window, as a sequence of steps.
+    void trayAndWindow_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("iconInTray");
+        QTest::newRow("double click") << QStringList{"dbl"} << true << false;
+        QTest::newRow("settings item") << QStringList{"N8"} << true << true;
+        QTest::newRow("settings item, then Esc") << QStringList{"N8", "esc"} << false << true;
+        QTest::newRow("double click, then Esc") << QStringList{"dbl", "esc"} << false << true;
+        QTest::newRow("double click, minimise box")
+            << QStringList{"dbl", "minimise box"} << false << true;
+        QTest::newRow("settings item, minimise box")
+            << QStringList{"N8", "minimise box"} << false << true;
+        QTest::newRow("double click twice") << QStringList{"dbl", "dbl"} << true << false;
+        QTest::newRow("restore while shown") << QStringList{"N8", "restore"} << true << true;
+    }
+    void trayAndWindow() {
+        QFETCH(QStringList, steps);
+        form->startRunning();
+        QTRY_VERIFY(form->trayActive());
+        for (const QString& step : steps) {
+            if (step == u"dbl")
+                emit form->RxTrayIcon1().systemTray().activated(QSystemTrayIcon::DoubleClick);
+            else if (step == u"N8")
+                form->N8().trigger();
+            else if (step == u"restore")
+                form->restoreApplication();
+            else if (step == u"esc")
+                QTest::keyClick(&form->CheckBox9(), Qt::Key_Escape);
+            else if (step == u"minimise box")
+                form->setWindowState(Qt::WindowMinimized);
+            QTest::qWait(20);
+        }
+        QFETCH(bool, visible);
+        QTRY_COMPARE(form->isVisible(), visible);
+        QTEST(form->trayActive(), "iconInTray");
+        QCOMPARE(form->isApplicationMinimized(), !visible);
+        QCOMPARE(form->RxTrayIcon1().systemTray().isVisible(), form->trayActive());
+    }
+
+    void singleClickDoesNothing() {
+        form->startRunning();
+        QTRY_VERIFY(form->trayActive());
+        emit form->RxTrayIcon1().systemTray().activated(QSystemTrayIcon::Trigger);
+        QTest::qWait(50);
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->trayActive());
+    }
+
+    // No tray host: minimising leaves an ordinary minimised window; when a tray comes the
+    // window goes there, and when it goes away the window comes back to the taskbar.
+    void withoutTray() {
+        trayHost = false;
+        form->startRunning();
+        QTRY_VERIFY(form->isVisible());
+        QVERIFY(form->isMinimized());
+        QVERIFY(form->trayActive());
+        trayHost = true;
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 3000);
+        trayHost = false;
+        QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), 3000);
+        QVERIFY(form->isMinimized());
+        // Restored from the taskbar, it is the shown state again.
+        form->N8().trigger();
+        QTRY_VERIFY(!form->isMinimized());
+        QVERIFY(!form->isApplicationMinimized());
+    }
+
+    // Esc goes to the key handler before the focused control; other keys reach the control.
+    void escapeBeforeControls() {
+        int escapes = 0;
+        form->onEscape = [&] { ++escapes; };
+        form->startRunning();
+        QTRY_VERIFY(form->trayActive());
+        form->N8().trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        EscCounter counter;
+        form->CheckBox9().installEventFilter(&counter);
+        form->CheckBox9().setFocus();
+        QTest::keyClick(&form->CheckBox9(), Qt::Key_Escape);
+        QCOMPARE(escapes, 1);
+        QCOMPARE(counter.count, 0);
+        QTest::keyClick(&form->CheckBox9(), Qt::Key_Space);
+        QVERIFY(form->CheckBox9().isChecked());
+        QCOMPARE(escapes, 1);
+    }
+
+    void escapeErrorIsReported() {
+        form->onEscape = [] { throw AppError(QStringLiteral("boom")); };
+        form->show();
+        QTest::keyClick(&form->CheckBox9(), Qt::Key_Escape);
+        QCOMPARE(reports, QStringList{"boom."});
+    }
+
+    void shortcutBoxes_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("startOfText");
+        QTest::newRow("F1") << int(Qt::Key_F1) << int(Qt::NoModifier)
+                            << "Простите, пожалуйста, но помощь пока не реализована...";
+        QTest::newRow("Ctrl+J") << int(Qt::Key_J) << int(Qt::ControlModifier) << "Зорелик v.1.03";
+    }
+    void shortcutBoxes() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, startOfText);
+        showActive();
+        const Box box = CaptureBox(
+            [&] { QTest::keyClick(form.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers)); });
+        QCOMPARE(box.caption, QStringLiteral("Сообщение..."));
+        QVERIFY2(box.text.startsWith(startOfText), qPrintable(box.text));
+        QCOMPARE(box.icon, QMessageBox::NoIcon);
+    }
+
+    void saveShortcutWritesTheFile() {
+        TForm2 tv(QStringLiteral("/opt/tv/tv"), QStringLiteral("TV Window"), [] {});
+        form->setTvWindow(&tv);
+        form->setScreenSaverOff(true);
+        form->startRunning();
+        QTRY_VERIFY(form->trayActive());
+        form->N8().trigger();
+        showActive();
+        QTest::keyClick(form.get(), Qt::Key_F9, Qt::ShiftModifier);
+        const ProfileFile saved = ProfileFile::load(ini);
+        QCOMPARE(saved.read(u"Main", u"ScreenSaverOff", {}), QStringLiteral("1"));
+        QCOMPARE(saved.read(u"TVConfig", u"TVTitle", {}), QStringLiteral("TV Window"));
+        QCOMPARE(saved.read(u"Scheduler", u"RightsAmount", {}), QStringLiteral("0"));
+    }
+
+    void createLoadsAndStartsTheTick() {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Main]\r\nScreenSaverOff=1\r\n[Scheduler]\r\nRightsAmount=0\r\n");
+        f.close();
+        form->FormCreate(QDate(2026, 12, 22));
+        QVERIFY(form->CheckBox9().isChecked());
+        QVERIFY(form->settings().SchedulerReady);
+        QVERIFY(tick.enabled());
+        QVERIFY(!form->settings().AppRunning);
+    }
+
+    // Every way of closing stops the tick, saves, and ends; the icon leaves the tray.
+    void closeSavesAndEnds_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Закрыть button") << "button";
+        QTest::newRow("tray menu, window in the tray") << "tray menu";
+        QTest::newRow("close box") << "close box";
+    }
+    void closeSavesAndEnds() {
+        QFETCH(QString, how);
+        QSignalSpy closed(form.get(), &TForm1::mainWindowClosed);
+        tick.setEnabled(true);
+        form->startRunning();
+        QTRY_VERIFY(form->trayActive());
+        if (how == u"button") {
+            form->N8().trigger();
+            form->BitBtn4().click();
+        } else if (how == u"tray menu") {
+            form->N7().trigger();
+        } else {
+            form->N8().trigger();
+            form->close();
+        }
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!tick.enabled());
+        QVERIFY(!form->trayActive());
+        QCOMPARE(ProfileFile::load(ini).read(u"Scheduler", u"RightsAmount", {}),
+                 QStringLiteral("0"));
+        QVERIFY(reports.isEmpty());
+    }
+
+    // A save that fails while closing is reported; the program keeps running with its tick,
+    // and a later close, once the file can be written, ends it.
+    void failedSaveKeepsRunning() {
+        QSignalSpy closed(form.get(), &TForm1::mainWindowClosed);
+        QVERIFY(QDir().mkdir(ini));  // a folder where the file should be: it cannot be written
+        tick.setEnabled(true);
+        form->startRunning();
+        QTRY_VERIFY(form->trayActive());
+        form->N7().trigger();
+        QCOMPARE(reports, QStringList{QStringLiteral("Невозможно записать на %1.").arg(ini)});
+        QCOMPARE(closed.size(), 0);
+        QVERIFY(tick.enabled());
+        QVERIFY(form->trayActive());
+        QVERIFY(QDir().rmdir(ini));
+        form->N7().trigger();
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(QFile::exists(ini));
+    }
+
+    void sessionEndSkipsTheSave() {
+        QSignalSpy closed(form.get(), &TForm1::mainWindowClosed);
+        tick.setEnabled(true);
+        form->startRunning();
+        QTRY_VERIFY(form->trayActive());
+        form->endSession();
+        QCOMPARE(closed.size(), 1);
+        QVERIFY(!QFile::exists(ini));
+        QVERIFY(reports.isEmpty());
+    }
+
+    // The main window's placement: written at exit if it was shown, as minimised when the
+    // program sits in the tray.
+    void placementAtExit_data() {
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("backToTray");
+        QTest::addColumn<QString>("showCmd");
+        QTest::newRow("never shown") << false << false << "";
+        QTest::newRow("shown") << true << false << "1";
+        QTest::newRow("shown, back in the tray") << true << true << "2";
+    }
+    void placementAtExit() {
+        QFETCH(bool, shown);
+        QFETCH(bool, backToTray);
+        form->startRunning();
+        QTRY_VERIFY(form->trayActive());
+        if (shown) form->N8().trigger();
+        if (backToTray) form->minimizeApplication();
+        form->savePlacementsAtExit();
+        const QString placement = dir->filePath(QStringLiteral("config/zorelik.INI"));
+        QTEST(ProfileFile::load(placement).read(u"TForm1", u"ShowCmd", {}), "showCmd");
+    }
+
+  private:
+    void showActive() {
+        form->show();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QString exe, ini;
+    RuleStore store;
+    test::FakeTimer tick;
+    LinuxSettingsLocation location;
+    std::unique_ptr<TForm1> form;
+    bool trayHost = true;
+    QStringList reports;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_TForm1.moc"
