@@ -46,9 +46,10 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     // Esc silences the signal and sends the window back to the tray.
     form.onEscape = [signal] { signal->FormKeyDown(Qt::Key_Escape); };
     form.editor().setSignal(signal);
-    core.timer1->onTimeout = [scheduler, readiness] {
+    core.timer1->onTimeout = [scheduler, readiness, &form] {
         Guarded([scheduler] { scheduler->Timer1Timer(); });
         Guarded([readiness] { readiness->Tick(); });
+        Guarded([&form] { form.TrayTick(); });
     };
     core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->Timer2Timer(); }); };
     form.setTickTimer(core.timer1.get());

@@ -6,6 +6,8 @@
 #include "scheduler/NextEdge.h"
 #include "signal/SignalPreparation.h"
 
+#include <algorithm>
+
 namespace zorelik {
 
 SignalReadiness::SignalReadiness(const RuleStore& store, const Clock& clock,
@@ -14,13 +16,20 @@ SignalReadiness::SignalReadiness(const RuleStore& store, const Clock& clock,
 
 void SignalReadiness::Tick() {
     if (idle_ && !idle_()) return;
+    // Reading the local time costs a look at the zone's file: ticks that cannot reach the lead
+    // skip it. A tick that came late (a busy machine) only makes the next look later; a
+    // firing that finds nothing readied plays as it always has.
+    if (ticksToSkip_ > 0) {
+        --ticksToSkip_;
+        return;
+    }
     const QDateTime now = clock_.now();
     const QTime t = now.time();
-    // Most ticks end here, before any date arithmetic.
     const int toEdgeMs = 60000 - (t.second() * 1000 + t.msec());
     if (toEdgeMs > LeadMs) {
         // The edge it was readied for has passed: what its firing did not take is not needed.
         if (prepared_) release();
+        ticksToSkip_ = std::max(0, (toEdgeMs - LeadMs) / 1000 - 2);
         return;
     }
     // Every tick before the edge looks again: the rule may have been switched off or edited.

@@ -37,6 +37,7 @@ class SignalReadiness {
     std::function<bool()> idle_;
     std::optional<QString> prepared_;
     QDateTime edge_;
+    int ticksToSkip_ = 0;
 };
 
 }  // namespace zorelik

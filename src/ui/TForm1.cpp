@@ -64,7 +64,9 @@ TForm1::TForm1(RuleStore& store, const QString& exePath, const SettingsLocation&
     placement_->minimizedNow = [this] { return minimized_; };
     placement_->firstPosition = QPoint(253, 100);
 
-    trayWatch_.setInterval(1000);
+    // The tick does the watching (TrayTick) and puts this off each time: one wake-up a second
+    // in the tray, not two. Without ticks the timer watches by itself.
+    trayWatch_.setInterval(1100);
     connect(&trayWatch_, &QTimer::timeout, this, &TForm1::followTray);
 
     qApp->installEventFilter(this);
@@ -327,6 +329,12 @@ void TForm1::selectRuleRow(int row) {
 void TForm1::showRule(int index) {
     editor_->ShowRule(index);
 }
+void TForm1::TrayTick() {
+    if (!trayWatch_.isActive()) return;
+    trayWatch_.start();
+    followTray();
+}
+
 void TForm1::startTick() {
     if (tick_) tick_->setEnabled(true);
 }

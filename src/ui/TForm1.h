@@ -111,6 +111,8 @@ class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public 
     void selectRuleRow(int row) override;
     void showRule(int index) override;
     void startTick() override;
+    // From each tick: the tray watch, while it runs, in the tick's wake-up.
+    void TrayTick();
 
     // SchedulerHost
     int selectedRow() const override;
