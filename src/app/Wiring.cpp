@@ -25,17 +25,17 @@ Core::~Core() = default;
 Core BuildCore(RuleStore& store, TForm1& form) {
     Core core;
     core.sound = std::make_unique<SoundModule>();
-    core.signal = std::make_unique<Signal>(*core.sound, *core.sound, form);
+    core.signal = std::make_unique<Signal>(*core.sound, *core.sound, form.shell());
     core.clock = std::make_unique<SystemClock>();
     core.timer1 = std::make_unique<AlignedSecondTimer>();
     core.timer2 = std::make_unique<IntervalTimer>();
     core.launcher = std::make_unique<ProcessLauncher>();
     core.windows = std::make_unique<XcbTopLevelWindows>();
     core.keepAlive = std::make_unique<ScreenSaverInhibitor>();
-    core.scheduler =
-        std::make_unique<Scheduler>(store, form.settings().SchedulerReady, form,
-                                    SchedulerPorts{*core.clock, *core.timer2, form, *core.signal,
-                                                   *core.launcher, *core.windows, *core.keepAlive});
+    core.scheduler = std::make_unique<Scheduler>(
+        store, form.settings().SchedulerReady, form,
+        SchedulerPorts{*core.clock, *core.timer2, form.shell(), *core.signal, *core.launcher,
+                       *core.windows, *core.keepAlive});
 
     Signal* signal = core.signal.get();
     Scheduler* scheduler = core.scheduler.get();
@@ -49,7 +49,7 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     core.timer1->onTimeout = [scheduler, readiness, &form] {
         Guarded([scheduler] { scheduler->Timer1Timer(); });
         Guarded([readiness] { readiness->Tick(); });
-        Guarded([&form] { form.TrayTick(); });
+        Guarded([&form] { form.shell().TrayTick(); });
     };
     core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->Timer2Timer(); }); };
     form.setTickTimer(core.timer1.get());

@@ -47,6 +47,14 @@ int FieldToInt(QStringView field) {
     return StrToInt(field.toString());
 }
 
+RuleRow ReadRuleRow(const QString& text) {
+    int pos = 1;
+    RuleRow row;
+    row.name = ExtractField(text, pos, u",");
+    row.enabled = ExtractField(text, pos, u",") == u"T";
+    return row;
+}
+
 bool ReadEnabledMark(QStringView text, int& pos) {
     ExtractFieldView(text, pos, u",");
     return ExtractFieldView(text, pos, u",") == u"T";

@@ -21,6 +21,13 @@ QTime FieldToTime(QStringView field);
 QDate FieldToDate(QStringView field);
 int FieldToInt(QStringView field);
 
+// --- The list's row of a rule: its name and check mark, as the settings' load fills the list.
+struct RuleRow {
+    QString name;
+    bool enabled = false;
+};
+RuleRow ReadRuleRow(const QString& text);
+
 // --- The evaluation's steps, without copies: they run for every enabled rule on every tick.
 // The name and the enabled mark, from position 1: whether the mark is "T".
 bool ReadEnabledMark(QStringView text, int& pos);

@@ -3,6 +3,7 @@
 #include "rules/AppError.h"
 #include "rules/Conversions.h"
 #include "rules/Profile.h"
+#include "rules/RuleFields.h"
 #include "rules/RuleText.h"
 
 #include <QDir>
@@ -61,10 +62,8 @@ void Settings::LoadSettings() {
     for (int k = 0; k < store_.RuleCount; ++k) {
         QString& rule = store_.Rules[k];
         rule = file.read(Scheduler, ruleKey(k + 1), NewRuleText(k + 1));
-        int position = 1;
-        const QString name = ExtractField(rule, position, u",");
-        const QString enabled = ExtractField(rule, position, u",");
-        host_.addRuleRow(name, enabled == u"T");
+        const RuleRow row = ReadRuleRow(rule);
+        host_.addRuleRow(row.name, row.enabled);
         store_.RuleActive[k] = false;
     }
     if (store_.RuleCount > 0) {

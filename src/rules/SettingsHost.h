@@ -1,24 +1,22 @@
 #pragma once
 
+#include "rules/UserOptions.h"
+
 #include <QString>
 
 namespace zorelik {
 
 // The settings whose live values sit in widgets, and the pieces of the window that the load
-// fills. The main window implements it; tests use a plain double.
-class SettingsHost {
+// fills, besides the options the user set (UserOptions). The main window implements it; tests
+// use a plain double.
+class SettingsHost : public virtual UserOptions {
   public:
-    virtual ~SettingsHost() = default;
-
     virtual bool ringOnEvent() const = 0;  // CheckBox8 (also the editor's SignalOn)
     virtual void setRingOnEvent(bool on) = 0;
-    virtual bool screenSaverOff() const = 0;  // CheckBox9
-    virtual void setScreenSaverOff(bool on) = 0;
+    virtual void setScreenSaverOff(bool on) = 0;  // CheckBox9
 
-    // The TV settings window's Edit1/Edit2; only read when tvWindowExists().
+    // The TV settings window: its texts (tvPath, tvTitle) are only saved while it exists.
     virtual bool tvWindowExists() const = 0;
-    virtual QString tvPath() const = 0;
-    virtual QString tvTitle() const = 0;
 
     // CheckListBox1: append one row; program-set, so it raises no change handling.
     virtual void addRuleRow(const QString& text, bool checked) = 0;

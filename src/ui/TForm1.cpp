@@ -6,7 +6,6 @@
 #include "ui/MessageBox.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm2.h"
-#include "ui/WindowRequests.h"
 #include "ui_TForm1.h"
 
 #include <QApplication>
@@ -50,8 +49,10 @@ TForm1::TForm1(RuleStore& store, const QString& exePath, const SettingsLocation&
 
     const QIcon still{QPixmap(clock_xpm)};
     setWindowIcon(still);
-    tray_.setIcon(still);
-    tray_.setIcons({still, QIcon(QPixmap(clock_ringing_xpm))});
+    RxTrayIcon1().setIcon(still);
+    RxTrayIcon1().setIcons({still, QIcon(QPixmap(clock_ringing_xpm))});
+    shell_.onMinimize = [this] { AppEvents1Minimize(); };
+    shell_.onRestore = [this] { AppEvents1Restore(); };
     buildTray();
 
     connect(ui_->BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
@@ -61,38 +62,14 @@ TForm1::TForm1(RuleStore& store, const QString& exePath, const SettingsLocation&
 
     placementFile_ = FormPlacement::PlacementFileName(settings_.IniFileName());
     placement_ = new FormPlacement(*this, QStringLiteral("TForm1"), placementFile_, true);
-    placement_->minimizedNow = [this] { return minimized_; };
+    placement_->minimizedNow = [this] { return shell_.isApplicationMinimized(); };
     placement_->firstPosition = QPoint(253, 100);
-
-    // The tick does the watching (TrayTick) and puts this off each time: one wake-up a second
-    // in the tray, not two. Without ticks the timer watches by itself.
-    trayWatch_.setInterval(1100);
-    connect(&trayWatch_, &QTimer::timeout, this, &TForm1::followTray);
 
     qApp->installEventFilter(this);
 }
 
 TForm1::~TForm1() {
     qApp->removeEventFilter(this);
-}
-
-QCheckBox& TForm1::CheckBox9() {
-    return *ui_->CheckBox9;
-}
-QPushButton& TForm1::BitBtn4() {
-    return *ui_->BitBtn4;
-}
-QStatusBar& TForm1::StatusBar1() {
-    return *ui_->StatusBar1;
-}
-QAction& TForm1::N2() {
-    return *ui_->N2;
-}
-QAction& TForm1::N4() {
-    return *ui_->N4;
-}
-QAction& TForm1::N6() {
-    return *ui_->N6;
 }
 
 void TForm1::buildTray() {
@@ -104,10 +81,10 @@ void TForm1::buildTray() {
     n7_->setObjectName(QStringLiteral("N7"));
     connect(n8_, &QAction::triggered, this, [this] { Guarded([this] { N8Click(); }); });
     connect(n7_, &QAction::triggered, this, [this] { N7Click(); });
-    tray_.setPopupMenu(popup_);
-    connect(&tray_, &TrayIcon::DblClick, this,
+    RxTrayIcon1().setPopupMenu(popup_);
+    connect(&RxTrayIcon1(), &TrayIcon::DblClick, this,
             [this] { Guarded([this] { RxTrayIcon1DblClick(); }); });
-    connect(&tray_, &TrayIcon::Click, this, [this] { RxTrayIcon1Click(); });
+    connect(&RxTrayIcon1(), &TrayIcon::Click, this, [this] { RxTrayIcon1Click(); });
 }
 
 void TForm1::setTvWindow(TForm2* tv) {
@@ -134,7 +111,7 @@ void TForm1::startRunning() {
     // The window exists (unmapped) from here on, so the window system can ask it to close
     // while it sits in the tray.
     winId();
-    QTimer::singleShot(0, this, [this] { Guarded([this] { minimizeApplication(); }); });
+    QTimer::singleShot(0, this, [this] { Guarded([this] { shell_.minimizeApplication(); }); });
 }
 
 void TForm1::FormClose() {
@@ -168,33 +145,13 @@ void TForm1::closeEvent(QCloseEvent* event) {
         }
     }
     event->accept();
-    tray_.setActive(false);
+    RxTrayIcon1().setActive(false);
     emit mainWindowClosed();
 }
 
 void TForm1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) return;
-    if (isMinimized() && !minimized_) {
-        // The minimise box: the window manager has minimised us; go to the tray from the loop,
-        // not from inside the state change.
-        minimized_ = true;
-        QTimer::singleShot(0, this, [this] {
-            if (minimized_) Guarded([this] { AppEvents1Minimize(); });
-        });
-    } else if (!isMinimized() && isVisible() && minimized_ && mappingMinimized_ > 0) {
-        // Some window managers show a window that asked to map minimised, or ignore a
-        // minimise request while they are still taking the window on: ask again shortly.
-        --mappingMinimized_;
-        QTimer::singleShot(100, this, [this] {
-            if (minimized_ && isVisible() && !isMinimized()) showMinimized();
-        });
-    } else if (!isMinimized() && isVisible() && minimized_) {
-        // Restored from the taskbar while there was no tray to go to.
-        minimized_ = false;
-        trayWatch_.stop();
-        AppEvents1Restore();
-    }
+    if (event->type() == QEvent::WindowStateChange) shell_.windowStateChanged();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -206,7 +163,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
                 if (onEscape)
                     onEscape();
                 else
-                    minimizeApplication();
+                    shell_.minimizeApplication();
             });
             return true;
         }
@@ -215,55 +172,18 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm1::AppEvents1Minimize() {
-    tray_.setActive(true);
-    moveToTray();
-    trayWatch_.start();
-}
-
-void TForm1::moveToTray() {
-    if (tray_.hostAvailable())
-        hideKeepingPlace();  // no taskbar entry: the icon is the way back
-    else
-        showMinimizedWindow();  // no tray to go to: a minimised window keeps the program reachable
-}
-
-void TForm1::followTray() {
-    if (!minimized_) {
-        trayWatch_.stop();
-        return;
-    }
-    const bool host = tray_.hostAvailable();
-    if (host && isVisible())
-        hideKeepingPlace();
-    else if (!host && !isVisible())
-        showMinimizedWindow();
-}
-
-void TForm1::showMinimizedWindow() {
-    if (!isVisible()) {
-        mappingMinimized_ = 10;
-        // Past this, a window shown again is the user's doing.
-        QTimer::singleShot(1500, this, [this] { mappingMinimized_ = 0; });
-    }
-    showMinimized();
-}
-
-void TForm1::hideKeepingPlace() {
-    // A window manager places a window mapped again as if it were new; bring it back where
-    // the user left it.
-    if (isVisible() && !isMinimized()) shownAt_ = pos();
-    hide();
+    shell_.enterTray();
 }
 
 void TForm1::RxTrayIcon1DblClick() {
-    tray_.setActive(false);
-    restoreApplication();
-    bringToFront();
+    RxTrayIcon1().setActive(false);
+    shell_.restoreApplication();
+    shell_.bringToFront();
 }
 
 void TForm1::N8Click() {
-    restoreApplication();
-    bringToFront();
+    shell_.restoreApplication();
+    shell_.bringToFront();
 }
 
 void TForm1::N2Click() {
@@ -274,32 +194,6 @@ void TForm1::N4Click() {
 }
 void TForm1::N6Click() {
     ShowMessageBox(AboutText, this);
-}
-
-void TForm1::restoreApplication() {
-    if (!minimized_) return;
-    minimized_ = false;
-    mappingMinimized_ = 0;
-    trayWatch_.stop();
-    if (shownAt_) move(*shownAt_);
-    showNormal();
-    AppEvents1Restore();
-}
-
-void TForm1::minimizeApplication() {
-    if (minimized_) return;
-    minimized_ = true;
-    AppEvents1Minimize();
-}
-
-void TForm1::bringToFront() {
-    raise();
-    activateWindow();
-    SendWindowRequests();
-}
-
-void TForm1::processPendingEvents() {
-    QCoreApplication::processEvents();
 }
 
 bool TForm1::ringOnEvent() const {
@@ -329,12 +223,6 @@ void TForm1::selectRuleRow(int row) {
 void TForm1::showRule(int index) {
     editor_->ShowRule(index);
 }
-void TForm1::TrayTick() {
-    if (!trayWatch_.isActive()) return;
-    trayWatch_.start();
-    followTray();
-}
-
 void TForm1::startTick() {
     if (tick_) tick_->setEnabled(true);
 }

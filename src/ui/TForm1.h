@@ -1,11 +1,10 @@
 #pragma once
 
-#include "platform/AppShell.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "rules/SettingsHost.h"
 #include "scheduler/SchedulerHost.h"
-#include "ui/TrayIcon.h"
+#include "ui/TrayShell.h"
 
 #include <QDate>
 #include <QMainWindow>
@@ -33,9 +32,9 @@ class TForm2;
 class Timer;
 
 // The main window: the rule editor on top, the screen-saver box and "Закрыть" below it, the
-// status bar at the bottom; the tray icon and its menu; the application's minimise and
-// restore. It holds the settings and implements what the core asks of the windows.
-class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public SchedulerHost {
+// status bar at the bottom; the tray icon's menu. The application's minimise and restore are
+// its TrayShell's. It holds the settings and implements what the core asks of the windows.
+class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     Q_OBJECT
   public:
     // exePath: where the settings file is looked for (QCoreApplication::applicationFilePath()).
@@ -46,16 +45,9 @@ class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public 
 
     Settings& settings() { return settings_; }
     RuleEditor& editor() { return *editor_; }
-    TrayIcon& RxTrayIcon1() { return tray_; }
-    QMenu& PopupMenu1() { return *popup_; }
-    QCheckBox& CheckBox9();
-    QPushButton& BitBtn4();
-    QStatusBar& StatusBar1();
-    QAction& N2();
-    QAction& N4();
-    QAction& N6();
-    QAction& N7() { return *n7_; }
-    QAction& N8() { return *n8_; }
+    TrayIcon& RxTrayIcon1() { return shell_.icon(); }
+    // The application as the core sees it (AppShell): the tray and the minimise.
+    TrayShell& shell() { return shell_; }
 
     // Wiring, before FormCreate.
     void setTvWindow(TForm2* tv);  // also keeps its placement
@@ -76,7 +68,7 @@ class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public 
     void setSessionEnding() { sessionEnding_ = true; }
     // Saves both windows' placements as at exit.
     void savePlacementsAtExit();
-    bool isApplicationMinimized() const { return minimized_; }
+    bool isApplicationMinimized() const { return shell_.isApplicationMinimized(); }
 
     // Handlers.
     void AppEvents1Minimize();
@@ -90,29 +82,20 @@ class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public 
     void N4Click();
     void N6Click();
 
-    // AppShell
-    bool trayActive() const override { return tray_.Active(); }
-    bool trayAnimated() const override { return tray_.Animated(); }
-    void setTrayAnimated(bool on) override { tray_.setAnimated(on); }
-    void restoreApplication() override;
-    void minimizeApplication() override;
-    void bringToFront() override;
-    void processPendingEvents() override;
+    // UserOptions
+    bool screenSaverOff() const override;
+    QString tvPath() const override;
+    QString tvTitle() const override;
 
     // SettingsHost
     bool ringOnEvent() const override;
     void setRingOnEvent(bool on) override;
-    bool screenSaverOff() const override;
     void setScreenSaverOff(bool on) override;
     bool tvWindowExists() const override { return tv_ != nullptr; }
-    QString tvPath() const override;
-    QString tvTitle() const override;
     void addRuleRow(const QString& text, bool checked) override;
     void selectRuleRow(int row) override;
     void showRule(int index) override;
     void startTick() override;
-    // From each tick: the tray watch, while it runs, in the tick's wake-up.
-    void TrayTick();
 
     // SchedulerHost
     int selectedRow() const override;
@@ -130,30 +113,20 @@ class TForm1 : public QMainWindow, public AppShell, public SettingsHost, public 
 
   private:
     void buildTray();
-    void followTray();
-    void moveToTray();
-    void hideKeepingPlace();
-    void showMinimizedWindow();
 
     std::unique_ptr<Ui::TForm1> ui_;
     Settings settings_;
     RuleEditor* editor_ = nullptr;
     TForm2* tv_ = nullptr;
     Timer* tick_ = nullptr;
-    TrayIcon tray_;
+    TrayShell shell_{*this};
     QMenu* popup_ = nullptr;
     QAction* n7_ = nullptr;
     QAction* n8_ = nullptr;
     FormPlacement* placement_ = nullptr;
     QPointer<FormPlacement> tvPlacement_;  // goes with the TV window
     QString placementFile_;
-    std::optional<QPoint> shownAt_;
-    // Watches, while the application is minimised, for the tray host coming or going.
-    QTimer trayWatch_;
-    bool minimized_ = false;  // the application is minimised (in the tray or as a window)
     bool sessionEnding_ = false;
-    // Requests left to map minimised, until the window manager has done so.
-    int mappingMinimized_ = 0;
 };
 
 }  // namespace zorelik

@@ -21,6 +21,14 @@
 using namespace zorelik;
 
 namespace {
+
+// A widget or action of the window, found by the name the users' files and the menus know.
+template <class T>
+T& Child(QObject& parent, const char* name) {
+    T* child = parent.findChild<T*>(QLatin1String(name));
+    if (!child) qFatal("no child named %s", name);
+    return *child;
+}
 // Counts the Esc presses a control receives.
 class EscCounter : public QObject {
   public:
@@ -81,7 +89,8 @@ class MainWindowTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         // The client area below the menu bar, status bar included.
         QCOMPARE(form->centralWidget()->width(), 629);
-        QCOMPARE(form->centralWidget()->height() + form->StatusBar1().height(), 311);
+        QCOMPARE(form->centralWidget()->height() + Child<QStatusBar>(*form, "StatusBar1").height(),
+                 311);
         QCOMPARE(form->minimumSize(), form->maximumSize());
         const Qt::WindowFlags flags = form->windowFlags();
         QVERIFY(flags & Qt::WindowMinimizeButtonHint);
@@ -89,19 +98,19 @@ class MainWindowTest : public QObject {
         QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
         QVERIFY(!form->windowIcon().isNull());
         QCOMPARE(form->editor().geometry(), QRect(0, 0, 629, 262));
-        QCOMPARE(form->StatusBar1().height(), 19);
-        QVERIFY(form->StatusBar1().currentMessage().isEmpty());
-        QCOMPARE(form->CheckBox9().text(),
+        QCOMPARE(Child<QStatusBar>(*form, "StatusBar1").height(), 19);
+        QVERIFY(Child<QStatusBar>(*form, "StatusBar1").currentMessage().isEmpty());
+        QCOMPARE(Child<QCheckBox>(*form, "CheckBox9").text(),
                  QStringLiteral("Отключать Screen Saver (\"хранитель экрана\")"));
-        QVERIFY(!form->CheckBox9().isChecked());
-        QCOMPARE(form->BitBtn4().text(), QStringLiteral("Закрыть"));
+        QVERIFY(!Child<QCheckBox>(*form, "CheckBox9").isChecked());
+        QCOMPARE(Child<QPushButton>(*form, "BitBtn4").text(), QStringLiteral("Закрыть"));
         // The strip between the rule area and the status bar holds both controls.
-        for (QWidget* w :
-             {static_cast<QWidget*>(&form->CheckBox9()), static_cast<QWidget*>(&form->BitBtn4())}) {
+        for (QWidget* w : {static_cast<QWidget*>(&Child<QCheckBox>(*form, "CheckBox9")),
+                           static_cast<QWidget*>(&Child<QPushButton>(*form, "BitBtn4"))}) {
             QVERIFY(w->geometry().top() >= 262);
             QVERIFY(w->geometry().bottom() < 292);
         }
-        QVERIFY(form->BitBtn4().geometry().right() > 560);
+        QVERIFY(Child<QPushButton>(*form, "BitBtn4").geometry().right() > 560);
     }
 
     void menus_data() {
@@ -137,7 +146,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(help->actions().size(), 3);
         QVERIFY(help->actions()[1]->isSeparator());
         QStringList popup;
-        for (QAction* a : form->PopupMenu1().actions()) popup << a->text();
+        for (QAction* a : Child<QMenu>(*form, "PopupMenu1").actions()) popup << a->text();
         QCOMPARE(popup, (QStringList{"Настройки...", "Закрыть"}));
         QVERIFY(form->RxTrayIcon1().systemTray().toolTip().isEmpty());
     }
@@ -146,10 +155,10 @@ class MainWindowTest : public QObject {
     void startsInTheTray() {
         form->startRunning();
         QVERIFY(form->settings().AppRunning);
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         QVERIFY(!form->isVisible());
         QVERIFY(form->isApplicationMinimized());
-        QVERIFY(!form->trayAnimated());
+        QVERIFY(!form->shell().trayAnimated());
     }
 
     // Each way back and forth between the tray and the window, as a sequence of steps.
@@ -171,34 +180,34 @@ class MainWindowTest : public QObject {
     void trayAndWindow() {
         QFETCH(QStringList, steps);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         for (const QString& step : steps) {
             if (step == u"dbl")
                 emit form->RxTrayIcon1().systemTray().activated(QSystemTrayIcon::DoubleClick);
             else if (step == u"N8")
-                form->N8().trigger();
+                Child<QAction>(*form, "N8").trigger();
             else if (step == u"restore")
-                form->restoreApplication();
+                form->shell().restoreApplication();
             else if (step == u"esc")
-                QTest::keyClick(&form->CheckBox9(), Qt::Key_Escape);
+                QTest::keyClick(&Child<QCheckBox>(*form, "CheckBox9"), Qt::Key_Escape);
             else if (step == u"minimise box")
                 form->setWindowState(Qt::WindowMinimized);
             QTest::qWait(20);
         }
         QFETCH(bool, visible);
         QTRY_COMPARE(form->isVisible(), visible);
-        QTEST(form->trayActive(), "iconInTray");
+        QTEST(form->shell().trayActive(), "iconInTray");
         QCOMPARE(form->isApplicationMinimized(), !visible);
-        QCOMPARE(form->RxTrayIcon1().systemTray().isVisible(), form->trayActive());
+        QCOMPARE(form->RxTrayIcon1().systemTray().isVisible(), form->shell().trayActive());
     }
 
     void singleClickDoesNothing() {
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         emit form->RxTrayIcon1().systemTray().activated(QSystemTrayIcon::Trigger);
         QTest::qWait(50);
         QVERIFY(!form->isVisible());
-        QVERIFY(form->trayActive());
+        QVERIFY(form->shell().trayActive());
     }
 
     // No tray host: minimising leaves an ordinary minimised window; when a tray comes the
@@ -208,14 +217,14 @@ class MainWindowTest : public QObject {
         form->startRunning();
         QTRY_VERIFY(form->isVisible());
         QVERIFY(form->isMinimized());
-        QVERIFY(form->trayActive());
+        QVERIFY(form->shell().trayActive());
         trayHost = true;
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 3000);
         trayHost = false;
         QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), 3000);
         QVERIFY(form->isMinimized());
         // Restored from the taskbar, it is the shown state again.
-        form->N8().trigger();
+        Child<QAction>(*form, "N8").trigger();
         QTRY_VERIFY(!form->isMinimized());
         QVERIFY(!form->isApplicationMinimized());
     }
@@ -225,24 +234,24 @@ class MainWindowTest : public QObject {
         int escapes = 0;
         form->onEscape = [&] { ++escapes; };
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
-        form->N8().trigger();
+        QTRY_VERIFY(form->shell().trayActive());
+        Child<QAction>(*form, "N8").trigger();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         EscCounter counter;
-        form->CheckBox9().installEventFilter(&counter);
-        form->CheckBox9().setFocus();
-        QTest::keyClick(&form->CheckBox9(), Qt::Key_Escape);
+        Child<QCheckBox>(*form, "CheckBox9").installEventFilter(&counter);
+        Child<QCheckBox>(*form, "CheckBox9").setFocus();
+        QTest::keyClick(&Child<QCheckBox>(*form, "CheckBox9"), Qt::Key_Escape);
         QCOMPARE(escapes, 1);
         QCOMPARE(counter.count, 0);
-        QTest::keyClick(&form->CheckBox9(), Qt::Key_Space);
-        QVERIFY(form->CheckBox9().isChecked());
+        QTest::keyClick(&Child<QCheckBox>(*form, "CheckBox9"), Qt::Key_Space);
+        QVERIFY(Child<QCheckBox>(*form, "CheckBox9").isChecked());
         QCOMPARE(escapes, 1);
     }
 
     void escapeErrorIsReported() {
         form->onEscape = [] { throw AppError(QStringLiteral("boom")); };
         form->show();
-        QTest::keyClick(&form->CheckBox9(), Qt::Key_Escape);
+        QTest::keyClick(&Child<QCheckBox>(*form, "CheckBox9"), Qt::Key_Escape);
         QCOMPARE(reports, QStringList{"boom."});
     }
 
@@ -271,8 +280,8 @@ class MainWindowTest : public QObject {
         form->setTvWindow(&tv);
         form->setScreenSaverOff(true);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
-        form->N8().trigger();
+        QTRY_VERIFY(form->shell().trayActive());
+        Child<QAction>(*form, "N8").trigger();
         showActive();
         QTest::keyClick(form.get(), Qt::Key_F9, Qt::ShiftModifier);
         const ProfileFile saved = ProfileFile::load(ini);
@@ -287,7 +296,7 @@ class MainWindowTest : public QObject {
         f.write("[Main]\r\nScreenSaverOff=1\r\n[Scheduler]\r\nRightsAmount=0\r\n");
         f.close();
         form->FormCreate(QDate(2026, 12, 22));
-        QVERIFY(form->CheckBox9().isChecked());
+        QVERIFY(Child<QCheckBox>(*form, "CheckBox9").isChecked());
         QVERIFY(form->settings().SchedulerReady);
         QVERIFY(tick.enabled());
         QVERIFY(!form->settings().AppRunning);
@@ -305,19 +314,19 @@ class MainWindowTest : public QObject {
         QSignalSpy closed(form.get(), &TForm1::mainWindowClosed);
         tick.setEnabled(true);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         if (how == u"button") {
-            form->N8().trigger();
-            form->BitBtn4().click();
+            Child<QAction>(*form, "N8").trigger();
+            Child<QPushButton>(*form, "BitBtn4").click();
         } else if (how == u"tray menu") {
-            form->N7().trigger();
+            Child<QAction>(*form, "N7").trigger();
         } else {
-            form->N8().trigger();
+            Child<QAction>(*form, "N8").trigger();
             form->close();
         }
         QCOMPARE(closed.size(), 1);
         QVERIFY(!tick.enabled());
-        QVERIFY(!form->trayActive());
+        QVERIFY(!form->shell().trayActive());
         QCOMPARE(ProfileFile::load(ini).read(u"Scheduler", u"RightsAmount", {}),
                  QStringLiteral("0"));
         QVERIFY(reports.isEmpty());
@@ -330,14 +339,14 @@ class MainWindowTest : public QObject {
         QVERIFY(QDir().mkdir(ini));  // a folder where the file should be: it cannot be written
         tick.setEnabled(true);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
-        form->N7().trigger();
+        QTRY_VERIFY(form->shell().trayActive());
+        Child<QAction>(*form, "N7").trigger();
         QCOMPARE(reports, QStringList{QStringLiteral("Невозможно записать на %1.").arg(ini)});
         QCOMPARE(closed.size(), 0);
         QVERIFY(tick.enabled());
-        QVERIFY(form->trayActive());
+        QVERIFY(form->shell().trayActive());
         QVERIFY(QDir().rmdir(ini));
-        form->N7().trigger();
+        Child<QAction>(*form, "N7").trigger();
         QCOMPARE(closed.size(), 1);
         QVERIFY(QFile::exists(ini));
     }
@@ -346,7 +355,7 @@ class MainWindowTest : public QObject {
         QSignalSpy closed(form.get(), &TForm1::mainWindowClosed);
         tick.setEnabled(true);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
+        QTRY_VERIFY(form->shell().trayActive());
         form->endSession();
         QCOMPARE(closed.size(), 1);
         QVERIFY(!QFile::exists(ini));
@@ -367,9 +376,9 @@ class MainWindowTest : public QObject {
         QFETCH(bool, shown);
         QFETCH(bool, backToTray);
         form->startRunning();
-        QTRY_VERIFY(form->trayActive());
-        if (shown) form->N8().trigger();
-        if (backToTray) form->minimizeApplication();
+        QTRY_VERIFY(form->shell().trayActive());
+        if (shown) Child<QAction>(*form, "N8").trigger();
+        if (backToTray) form->shell().minimizeApplication();
         form->savePlacementsAtExit();
         const QString placement = dir->filePath(QStringLiteral("config/zorelik.INI"));
         QTEST(ProfileFile::load(placement).read(u"TForm1", u"ShowCmd", {}), "showCmd");

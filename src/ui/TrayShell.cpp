@@ -1,0 +1,116 @@
+#include "ui/TrayShell.h"
+
+#include "ui/ErrorReport.h"
+#include "ui/WindowRequests.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+
+namespace zorelik {
+
+TrayShell::TrayShell(QWidget& window) : window_(window) {
+    // The tick does the watching (TrayTick) and puts this off each time: one wake-up a second
+    // in the tray, not two. Without ticks the timer watches by itself.
+    trayWatch_.setInterval(1100);
+    connect(&trayWatch_, &QTimer::timeout, this, &TrayShell::followTray);
+}
+
+void TrayShell::windowStateChanged() {
+    if (window_.isMinimized() && !minimized_) {
+        // The minimise box: the window manager has minimised us; go to the tray from the loop,
+        // not from inside the state change.
+        minimized_ = true;
+        QTimer::singleShot(0, this, [this] {
+            if (minimized_) Guarded([this] { onMinimize(); });
+        });
+    } else if (!window_.isMinimized() && window_.isVisible() && minimized_ &&
+               mappingMinimized_ > 0) {
+        // Some window managers show a window that asked to map minimised, or ignore a
+        // minimise request while they are still taking the window on: ask again shortly.
+        --mappingMinimized_;
+        QTimer::singleShot(100, this, [this] {
+            if (minimized_ && window_.isVisible() && !window_.isMinimized())
+                window_.showMinimized();
+        });
+    } else if (!window_.isMinimized() && window_.isVisible() && minimized_) {
+        // Restored from the taskbar while there was no tray to go to.
+        minimized_ = false;
+        trayWatch_.stop();
+        onRestore();
+    }
+}
+
+void TrayShell::enterTray() {
+    tray_.setActive(true);
+    moveToTray();
+    trayWatch_.start();
+}
+
+void TrayShell::moveToTray() {
+    if (tray_.hostAvailable())
+        hideKeepingPlace();  // no taskbar entry: the icon is the way back
+    else
+        showMinimizedWindow();  // no tray to go to: a minimised window keeps the program reachable
+}
+
+void TrayShell::followTray() {
+    if (!minimized_) {
+        trayWatch_.stop();
+        return;
+    }
+    const bool host = tray_.hostAvailable();
+    if (host && window_.isVisible())
+        hideKeepingPlace();
+    else if (!host && !window_.isVisible())
+        showMinimizedWindow();
+}
+
+void TrayShell::showMinimizedWindow() {
+    if (!window_.isVisible()) {
+        mappingMinimized_ = 10;
+        // Past this, a window shown again is the user's doing.
+        QTimer::singleShot(1500, this, [this] { mappingMinimized_ = 0; });
+    }
+    window_.showMinimized();
+}
+
+void TrayShell::hideKeepingPlace() {
+    // A window manager places a window mapped again as if it were new; bring it back where
+    // the user left it.
+    if (window_.isVisible() && !window_.isMinimized()) shownAt_ = window_.pos();
+    window_.hide();
+}
+
+void TrayShell::restoreApplication() {
+    if (!minimized_) return;
+    minimized_ = false;
+    mappingMinimized_ = 0;
+    trayWatch_.stop();
+    if (shownAt_) window_.move(*shownAt_);
+    window_.showNormal();
+    onRestore();
+}
+
+void TrayShell::minimizeApplication() {
+    if (minimized_) return;
+    minimized_ = true;
+    onMinimize();
+}
+
+void TrayShell::bringToFront() {
+    window_.raise();
+    window_.activateWindow();
+    SendWindowRequests();
+}
+
+void TrayShell::TrayTick() {
+    if (!trayWatch_.isActive()) return;
+    trayWatch_.start();
+    followTray();
+}
+
+void TrayShell::processPendingEvents() {
+    QCoreApplication::processEvents();
+}
+
+}  // namespace zorelik

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "platform/AppShell.h"
+#include "ui/TrayIcon.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace zorelik {
+
+// The application's minimise and restore around the main window: into the tray when a tray
+// host is there (no taskbar entry: the icon is the way back), otherwise a normal minimised
+// window, and following the tray host while minimised as it comes and goes.
+class TrayShell : public QObject, public AppShell {
+    Q_OBJECT
+  public:
+    explicit TrayShell(QWidget& window);
+
+    TrayIcon& icon() { return tray_; }
+    bool isApplicationMinimized() const { return minimized_; }
+
+    // The icon goes in the tray and the window to the tray (or a minimised window).
+    void enterTray();
+    // The application's events, as the window handles them (AppEvents1Minimize, ...Restore);
+    // minimised, the application enters the tray.
+    std::function<void()> onMinimize = [this] { enterTray(); };
+    std::function<void()> onRestore = [] {};
+    // From the window's changeEvent, on QEvent::WindowStateChange.
+    void windowStateChanged();
+
+    // AppShell
+    bool trayActive() const override { return tray_.Active(); }
+    bool trayAnimated() const override { return tray_.Animated(); }
+    void setTrayAnimated(bool on) override { tray_.setAnimated(on); }
+    void restoreApplication() override;
+    void minimizeApplication() override;
+    void bringToFront() override;
+    // From each tick: the tray watch, while it runs, in the tick's wake-up.
+    void TrayTick();
+    void processPendingEvents() override;
+
+  private:
+    void followTray();
+    void moveToTray();
+    void hideKeepingPlace();
+    void showMinimizedWindow();
+
+    QWidget& window_;
+    TrayIcon tray_;
+    std::optional<QPoint> shownAt_;
+    // Watches, while the application is minimised, for the tray host coming or going.
+    QTimer trayWatch_;
+    bool minimized_ = false;  // the application is minimised (in the tray or as a window)
+    // Requests left to map minimised, until the window manager has done so.
+    int mappingMinimized_ = 0;
+};
+
+}  // namespace zorelik
