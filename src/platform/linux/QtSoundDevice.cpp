@@ -34,6 +34,7 @@ struct QtSoundDevice::Stream {
     QAudioSink* sink = nullptr;  // null when the output refused the stream: nothing plays
     QIODevice* io = nullptr;
     QByteArray pending;  // read from the file, not yet taken by the stream
+    bool wrote = false;  // the stream has had its first samples
 };
 
 QtSoundDevice::QtSoundDevice() {
@@ -96,6 +97,11 @@ void QtSoundDevice::dropStream(std::unique_ptr<Stream>& stream) {
     stream.reset();
 }
 
+void QtSoundDevice::noteRanDry() {
+    ranDry_ = true;
+    std::fprintf(stderr, "zorelik: the sound stream ran dry; longer buffers from now on\n");
+}
+
 bool QtSoundDevice::prepare(const QString& fileName, quint32 volume) {
     dropStream(prepared_);
     prepared_ = makeStream(fileName, volume, true);
@@ -135,11 +141,8 @@ bool QtSoundDevice::open(const QString& fileName) {
             if (!current_ || current_->sink != sink) return;
             if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) finish();
             if (state == QAudio::IdleState && sink->error() == QAudio::UnderrunError &&
-                !current_->source->atEnd() && playing_ && !ranDry_) {
-                ranDry_ = true;
-                std::fprintf(stderr,
-                             "zorelik: the sound stream ran dry; longer buffers from now\n");
-            }
+                !current_->source->atEnd() && playing_ && !ranDry_)
+                noteRanDry();
         });
     }
     return true;
@@ -173,10 +176,13 @@ void QtSoundDevice::feed() {
             if (s.pending.isEmpty()) return;
         }
         const qint64 free = s.sink->bytesFree();
+        // The whole buffer free after the first write: the stream ran dry before we came back.
+        if (s.wrote && free >= s.sink->bufferSize() && !ranDry_) noteRanDry();
         const qint64 n = free <= 0 ? 0
                                    : s.io->write(s.pending.constData(),
                                                  std::min<qint64>(free, s.pending.size()));
         if (n <= 0) return;
+        s.wrote = true;
         s.pending.remove(0, n);
     }
 }

@@ -48,6 +48,7 @@ class QtSoundDevice : public QObject, public SoundDevice {
     void finish();
     void feed();
     void applyVolume();
+    void noteRanDry();
 
     std::unique_ptr<Stream> current_;
     std::unique_ptr<Stream> prepared_;
