@@ -9,9 +9,9 @@
 namespace zorelik {
 
 TrayShell::TrayShell(QWidget& window) : window_(window) {
-    // The tick does the watching (TrayTick) and puts this off each time: one wake-up a second
-    // in the tray, not two. Without ticks the timer watches by itself.
-    trayWatch_.setInterval(1100);
+    // Once the tick runs, it does the watching (TrayTick): one wake-up a second in the tray,
+    // not two. Until then the timer watches by itself.
+    trayWatch_.setInterval(1000);
     connect(&trayWatch_, &QTimer::timeout, this, &TrayShell::followTray);
 }
 
@@ -35,7 +35,7 @@ void TrayShell::windowStateChanged() {
     } else if (!window_.isMinimized() && window_.isVisible() && minimized_) {
         // Restored from the taskbar while there was no tray to go to.
         minimized_ = false;
-        trayWatch_.stop();
+        stopWatch();
         onRestore();
     }
 }
@@ -43,7 +43,7 @@ void TrayShell::windowStateChanged() {
 void TrayShell::enterTray() {
     tray_.setActive(true);
     moveToTray();
-    trayWatch_.start();
+    startWatch();
 }
 
 void TrayShell::moveToTray() {
@@ -55,7 +55,7 @@ void TrayShell::moveToTray() {
 
 void TrayShell::followTray() {
     if (!minimized_) {
-        trayWatch_.stop();
+        stopWatch();
         return;
     }
     const bool host = tray_.hostAvailable();
@@ -85,7 +85,7 @@ void TrayShell::restoreApplication() {
     if (!minimized_) return;
     minimized_ = false;
     mappingMinimized_ = 0;
-    trayWatch_.stop();
+    stopWatch();
     if (shownAt_) window_.move(*shownAt_);
     window_.showNormal();
     onRestore();
@@ -104,9 +104,21 @@ void TrayShell::bringToFront() {
 }
 
 void TrayShell::TrayTick() {
-    if (!trayWatch_.isActive()) return;
-    trayWatch_.start();
-    followTray();
+    if (!tickWatches_) {
+        tickWatches_ = true;
+        trayWatch_.stop();
+    }
+    if (watching_) followTray();
+}
+
+void TrayShell::startWatch() {
+    watching_ = true;
+    if (!tickWatches_) trayWatch_.start();
+}
+
+void TrayShell::stopWatch() {
+    watching_ = false;
+    trayWatch_.stop();
 }
 
 void TrayShell::processPendingEvents() {

@@ -45,6 +45,8 @@ class TrayShell : public QObject, public AppShell {
     void processPendingEvents() override;
 
   private:
+    void startWatch();
+    void stopWatch();
     void followTray();
     void moveToTray();
     void hideKeepingPlace();
@@ -55,7 +57,9 @@ class TrayShell : public QObject, public AppShell {
     std::optional<QPoint> shownAt_;
     // Watches, while the application is minimised, for the tray host coming or going.
     QTimer trayWatch_;
-    bool minimized_ = false;  // the application is minimised (in the tray or as a window)
+    bool watching_ = false;     // minimised: the tray host's coming and going is followed
+    bool tickWatches_ = false;  // the tick has taken the watch over from the timer
+    bool minimized_ = false;    // the application is minimised (in the tray or as a window)
     // Requests left to map minimised, until the window manager has done so.
     int mappingMinimized_ = 0;
 };
