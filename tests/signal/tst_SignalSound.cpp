@@ -1,9 +1,9 @@
 // The signal through the real sound server: what the test sink actually played.
-#include "support/SinkRecording.h"
-#include "support/FakeAppShell.h"
 #include "platform/linux/QtSoundDevice.h"
 #include "platform/linux/QtToneDevice.h"
 #include "signal/Signal.h"
+#include "support/FakeAppShell.h"
+#include "support/SinkRecording.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -360,9 +360,15 @@ class SignalSoundTest : public QObject {
             after = anonymousKb();
         });
         QVERIFY2(runs.isEmpty(), qPrintable("heard: " + test::describe(runs)));
+#if defined(__SANITIZE_ADDRESS__)
+        // Freed memory waits in the sanitizer's quarantine; its leak check covers that pass.
+        (void)before;
+        (void)after;
+#else
         QVERIFY(before > 0);
         QVERIFY2(after - before < 512,
                  qPrintable(QString("anonymous memory %1 kB, then %2 kB").arg(before).arg(after)));
+#endif
     }
 
     void streamVolumeScalesEachChannel() {
