@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto before = store.RuleActive;
         bool failed = false;
         try {
-            scheduler.Timer1Timer();
+            scheduler.Tick();
         } catch (const AppError& e) {
             Check(OwnMessage(e.message()), "an error of the evaluation", e.message());
             failed = true;

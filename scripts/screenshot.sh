@@ -3,9 +3,10 @@
 # settings file, brings its main window up showing the first rule, and captures the window.
 # The program runs from a copy in a temporary folder, so no settings file of yours is touched.
 # Usage: scripts/screenshot.sh [PROGRAM]   (default: build/zorelik, built if needed)
+#        QT_SCALE_FACTOR=1.25 scripts/screenshot.sh   writes docs/main-window-1.25.png
 set -euo pipefail
 cd "$(dirname "$0")/.."
-out=docs/main-window.png
+out=docs/main-window${QT_SCALE_FACTOR:+-$QT_SCALE_FACTOR}.png
 source scripts/screenshot-lib.sh "${1:-}" nosound
 # The settings file as the program keeps it: windows-1251 with CRLF lines.
 printf '%s\r\n' \
@@ -24,7 +25,14 @@ desktop_wait 20 xdotool search --pid "$pid" --name "$title" ||
   { cat "$run/zorelik.log" >&2; echo "no main window" >&2; exit 1; }
 # It starts in the tray; a second start brings the running one's window up.
 timeout 10 "$run/bin/zorelik" >>"$run/zorelik.log" 2>&1 || true
-visible() { xdotool search --onlyvisible --pid "$pid" --name "$title"; }
+# The main window when it is mapped (the tray icon's small window can carry the same name).
+visible() {
+  local w found=1
+  for w in $(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null); do
+    [ "$(xwininfo -id "$w" | sed -n 's/.*Width: *//p')" -gt 200 ] && { echo "$w"; found=0; }
+  done
+  return $found
+}
 desktop_wait 10 visible || { cat "$run/zorelik.log" >&2; echo "the window did not come up" >&2; exit 1; }
 win=$(visible | head -n1)
 xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true

@@ -1,5 +1,5 @@
 // The cost of one tick's evaluation: CheckRules over 21 enabled rules in a steady state (no
-// edge, as on almost every tick), and the whole Timer1Timer around it.
+// edge, as on almost every tick), and the whole tick (Timer1Timer) around it.
 //   build/bench/scheduler/bench_scheduler [--benchmark_repetitions=5]
 #include "platform/linux/SystemClock.h"
 #include "rules/RuleStore.h"
@@ -70,7 +70,7 @@ BENCHMARK(BM_CheckRules21Enabled);
 
 void BM_Timer1Timer21Enabled(benchmark::State& state) {
     Fixture f;
-    for (auto _ : state) f.scheduler.Timer1Timer();
+    for (auto _ : state) f.scheduler.Tick();
 }
 BENCHMARK(BM_Timer1Timer21Enabled);
 

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     }
     rig.timer1.onTimeout = [&] {
         try {
-            rig.scheduler.Timer1Timer();
+            rig.scheduler.Tick();
         } catch (const AppError& e) {
             std::fprintf(stderr, "%s\n", e.what());
         }

@@ -5,10 +5,10 @@
 //   build/bench/scheduler/bench_tick_lateness [TICKS=600]
 #include "RealTimeRig.h"
 
+#include <sys/resource.h>
 #include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <ctime>
 #include <vector>
 
@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         lateMs.push_back(double(now.tv_nsec) / 1e6);
-        rig.scheduler.Timer1Timer();
+        rig.scheduler.Tick();
         if (int(lateMs.size()) == ticks) app.quit();
     };
     rig.timer1.setEnabled(true);

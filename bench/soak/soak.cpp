@@ -70,7 +70,10 @@ struct Signal : SignalPort {
 struct Launcher : ShellLauncher {
     Counts& c;
     explicit Launcher(Counts& counts) : c(counts) {}
-    void ShellLaunch(const QString&, const QString&, const QString&) override { ++c.launches; }
+    ProcessId ShellLaunch(const QString&, const QString&, const QString&) override {
+        ++c.launches;
+        return 0;
+    }
 };
 struct Windows : TopLevelWindows {
     Counts& c;
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
     test::FakeTimer timer2;
     Scheduler scheduler(store, settings.SchedulerReady, host,
                         SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive});
-    timer2.onTimeout = [&] { scheduler.Timer2Timer(); };  // as the main window routes it
+    timer2.onTimeout = [&] { scheduler.RepetitionDue(); };  // as the main window routes it
     settings.SchedulerReady = true;
     settings.AppRunning = true;
 
@@ -199,7 +202,7 @@ int main(int argc, char** argv) {
         }
         const long firingsBefore = counts.firings, closesBefore = counts.closes;
         try {
-            scheduler.Timer1Timer();
+            scheduler.Tick();
         } catch (const AppError& e) {
             ++errors;
             problems << e.message();
@@ -273,7 +276,7 @@ int main(int argc, char** argv) {
                     break;
                 }
                 case 4:  // the off button
-                    scheduler.OffButtonClick();
+                    scheduler.SwitchOffRinging();
                     break;
             }
             try {

@@ -46,15 +46,16 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     // Esc silences the signal and sends the window back to the tray.
     form.onEscape = [signal] { signal->FormKeyDown(Qt::Key_Escape); };
     form.editor().setSignal(signal);
+    // The window's handlers Timer1Timer, Timer2Timer and OffButtonClick.
     core.timer1->onTimeout = [scheduler, readiness, &form] {
-        Guarded([scheduler] { scheduler->Timer1Timer(); });
+        Guarded([scheduler] { scheduler->Tick(); });
         Guarded([readiness] { readiness->Tick(); });
         Guarded([&form] { form.shell().TrayTick(); });
     };
-    core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->Timer2Timer(); }); };
+    core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->RepetitionDue(); }); };
     form.setTickTimer(core.timer1.get());
     form.editor().onOffButton = [scheduler] {
-        Guarded([scheduler] { scheduler->OffButtonClick(); });
+        Guarded([scheduler] { scheduler->SwitchOffRinging(); });
     };
     form.editor().onRuleDeleted = [scheduler](int s) { scheduler->RuleDeleted(s); };
     return core;

@@ -5,6 +5,7 @@
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "ui/ErrorReport.h"
+#include "ui/QtTranslations.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
@@ -21,6 +22,12 @@ int main(int argc, char** argv) {
     // Error boxes shown while the main window sits in the tray must not end the program.
     app.setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ShellStyle);
+    // The program speaks Russian; so do Qt's own dialogs and buttons.
+    if (!InstallQtTranslations(app))
+        std::fputs(
+            "zorelik: Qt's Russian translations (qt6-translations-l10n) are not "
+            "installed; Qt's dialogs stay in English\n",
+            stderr);
     const QString exePath = QCoreApplication::applicationFilePath();
 
     SingleInstance instance(SettingsFileFor(exePath));
@@ -37,11 +44,11 @@ int main(int argc, char** argv) {
 
     RuleStore store;
     const LinuxSettingsLocation location;
-    TForm1 form(store, exePath, location);
+    Settings settings(store, exePath, location);
+    TForm1 form(store, settings);
     Core core = BuildCore(store, form);
     Guarded([&] { form.FormCreate(QDate::currentDate()); });
 
-    Settings& settings = form.settings();
     TForm2 tv(settings.TVPath, settings.TVTitle,
               [&form] { Guarded([&form] { form.editor().BitBtn3Click(); }); });
     form.setTvWindow(&tv);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessId.h"
+
 #include <QString>
 
 namespace zorelik {
@@ -11,8 +13,20 @@ class ShellLauncher {
     virtual ~ShellLauncher() = default;
     // parameters: one text, split into arguments like a POSIX shell splits words (quotes and
     // backslashes honoured, nothing expanded). workingDir empty: the program's own.
-    virtual void ShellLaunch(const QString& file, const QString& parameters,
-                             const QString& workingDir) = 0;
+    // Returns the started child, or 0 when nothing was started.
+    virtual ProcessId ShellLaunch(const QString& file, const QString& parameters,
+                                  const QString& workingDir) = 0;
+
+    // The questions below are about a child this launcher started and has not yet seen end;
+    // for any other process they answer no and do nothing, so that no foreign process is
+    // ever signalled. A launcher that keeps no track of its children answers no to all.
+
+    // Whether that child still runs.
+    virtual bool running(ProcessId /*child*/) { return false; }
+    // Whether process is that child, or one of its descendants while the child runs.
+    virtual bool startedBy(ProcessId /*process*/, ProcessId /*child*/) { return false; }
+    // SIGTERM to the child and to its process group; false when it is no longer ours.
+    virtual bool terminate(ProcessId /*child*/) { return false; }
 };
 
 }  // namespace zorelik

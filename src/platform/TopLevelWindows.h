@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ProcessId.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -14,6 +16,8 @@ class TopLevelWindows {
     virtual ~TopLevelWindows() = default;
     virtual std::vector<WindowId> enumerate() = 0;
     virtual QString title(WindowId w) = 0;
+    // The process that says it owns the window (_NET_WM_PID); 0 when it says nothing.
+    virtual ProcessId process(WindowId /*w*/) { return 0; }
     virtual bool exists(WindowId w) = 0;
     virtual WindowId foreground() = 0;
     virtual void setForeground(WindowId w) = 0;

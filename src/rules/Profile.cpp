@@ -89,10 +89,16 @@ ProfileFile::ProfileFile(const QByteArray& bytes) {
         QStringDecoder decode("windows-1251");
         text = decode(bytes);
     }
-    lines_ = text.split(u'\n');
-    if (!lines_.isEmpty() && lines_.back().isEmpty()) lines_.removeLast();
-    for (QString& l : lines_)
-        if (l.endsWith(u'\r')) l.chop(1);
+    // A line ends at CRLF, LF or a CR on its own (as old Mac editors save), as the other
+    // platform's service reads it.
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\n' && text[i] != u'\r') continue;
+        lines_ << text.sliced(start, i - start);
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size()) lines_ << text.sliced(start);
 }
 
 ProfileFile ProfileFile::load(const QString& path, bool* ok) {

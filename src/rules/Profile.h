@@ -13,7 +13,7 @@ namespace zorelik {
 class ProfileFile {
   public:
     ProfileFile() = default;
-    // Lines end at LF (a CR before it is dropped). A UTF-8 byte-order mark means the file was
+    // Lines end at CRLF, LF or a lone CR. A UTF-8 byte-order mark means the file was
     // saved as UTF-8 by some editor: it is read as such and written back as windows-1251.
     explicit ProfileFile(const QByteArray& bytes);
 

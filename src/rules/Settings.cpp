@@ -22,56 +22,80 @@ QString ruleKey(int number) {
     return QStringLiteral("Right") + QString::number(number);
 }
 
-// An unreadable rule count loads no rules, and the next save writes a count of 0 over them:
-// a copy of the file beside it keeps them for the user.
-void keepCopyOfUnreadable(const QString& ini) {
-    if (!QFileInfo(ini).isFile()) return;
+// Rules the load cannot hold (an unreadable count loads none, and the next save writes a count
+// of 0 over them; a count above the store loses the rest to the next save): a copy of the file
+// beside it keeps them for the user. Returns the copy's path, or empty when none was made.
+QString keepCopyOf(const QString& ini) {
+    if (!QFileInfo(ini).isFile()) return {};
     QString copy = ini + QStringLiteral(".bak");
     for (int n = 2; QFileInfo::exists(copy); ++n)
         copy = ini + QStringLiteral(".bak") + QString::number(n);
-    if (QFile::copy(ini, copy))
-        qWarning("zorelik: the rule count in %s cannot be read; its rules are kept in %s",
-                 qPrintable(ini), qPrintable(copy));
+    if (!QFile::copy(ini, copy)) return {};
+    qWarning("zorelik: not every rule in %s can be loaded; all of them are kept in %s",
+             qPrintable(ini), qPrintable(copy));
+    return copy;
 }
 
 }  // namespace
 
 Settings::Settings(RuleStore& store, SettingsHost& host, QString exePath,
                    const SettingsLocation& location)
-    : store_(store), host_(host), exePath_(std::move(exePath)), location_(location) {}
+    : store_(store), host_(&host), exePath_(std::move(exePath)), location_(location) {}
+
+Settings::Settings(RuleStore& store, QString exePath, const SettingsLocation& location)
+    : store_(store), exePath_(std::move(exePath)), location_(location) {}
+
+void Settings::setHost(SettingsHost& host) {
+    host_ = &host;
+}
 
 void Settings::LoadSettings() {
     const QString ini = IniFileName();
     const ProfileFile file = ProfileFile::load(ini);
 
-    host_.setRingOnEvent(file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1");
-    host_.setScreenSaverOff(file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1");
+    host_->setRingOnEvent(file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1");
+    host_->setScreenSaverOff(file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1");
     TVPath = file.read(TVConfig, u"TVPath", QString());
     TVTitle = file.read(TVConfig, u"TVTitle", QStringLiteral("XYZ"));
 
     int count = 0;
+    LoadNotice.clear();
     try {
         count = StrToInt(file.read(Scheduler, u"RightsAmount", QStringLiteral("0")));
-    } catch (const AppError&) {
-        keepCopyOfUnreadable(ini);
-        throw;
+    } catch (const AppError& e) {
+        const QString copy = keepCopyOf(ini);
+        if (copy.isEmpty()) throw;
+        // The exact message first; then where the rules went, since none are loaded.
+        throw AppError(
+            e.message() +
+            QStringLiteral(".\n\nПравила из файла настроек сохранены в копии: «%1».").arg(copy));
     }
     // The store has 21 slots: keys beyond them stay in the file, unread. A negative count is 0.
     store_.RuleCount = qBound(0, count, MaxRules);
+    if (count > MaxRules) {
+        const QString copy = keepCopyOf(ini);
+        LoadNotice = QStringLiteral(
+                         "Правил в файле настроек: %1, а программа держит не больше %2. "
+                         "Загружены первые %2.")
+                         .arg(count)
+                         .arg(MaxRules);
+        if (!copy.isEmpty())
+            LoadNotice += QStringLiteral("\n\nВсе правила сохранены в копии: «%1».").arg(copy);
+    }
 
     for (int k = 0; k < store_.RuleCount; ++k) {
         QString& rule = store_.Rules[k];
         rule = file.read(Scheduler, ruleKey(k + 1), NewRuleText(k + 1));
         const RuleRow row = ReadRuleRow(rule);
-        host_.addRuleRow(row.name, row.enabled);
+        host_->addRuleRow(row.name, row.enabled);
         store_.RuleActive[k] = false;
     }
     if (store_.RuleCount > 0) {
-        host_.selectRuleRow(0);
-        host_.showRule(0);
+        host_->selectRuleRow(0);
+        host_->showRule(0);
     }
     SchedulerReady = true;
-    host_.startTick();
+    host_->startTick();
 }
 
 void Settings::SaveSettings() {
@@ -88,12 +112,12 @@ void Settings::SaveSettings() {
     if (!read && QFileInfo::exists(ini)) throw cannotWrite();
 
     file.write(Main, u"RingOnEvent",
-               host_.ringOnEvent() ? QStringLiteral("1") : QStringLiteral("0"));
+               host_->ringOnEvent() ? QStringLiteral("1") : QStringLiteral("0"));
     file.write(Main, u"ScreenSaverOff",
-               host_.screenSaverOff() ? QStringLiteral("1") : QStringLiteral("0"));
-    if (host_.tvWindowExists()) {
-        file.write(TVConfig, u"TVPath", host_.tvPath());
-        file.write(TVConfig, u"TVTitle", host_.tvTitle());
+               host_->screenSaverOff() ? QStringLiteral("1") : QStringLiteral("0"));
+    if (host_->tvWindowExists()) {
+        file.write(TVConfig, u"TVPath", host_->tvPath());
+        file.write(TVConfig, u"TVTitle", host_->tvTitle());
     }
     file.write(Scheduler, u"RightsAmount", QString::number(store_.RuleCount));
     for (int i = 1; i <= store_.RuleCount; ++i)

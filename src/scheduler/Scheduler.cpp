@@ -11,6 +11,7 @@
 #include "rules/RuleFields.h"
 #include "rules/RuleStore.h"
 #include "rules/RuleText.h"
+#include "scheduler/DaylightSavingNights.h"
 #include "scheduler/SchedulerHost.h"
 #include "signal/SignalPort.h"
 
@@ -40,9 +41,9 @@ class Scheduler::TrackedIndex {
 
 Scheduler::Scheduler(RuleStore& store, const bool& ready, SchedulerHost& host,
                      const SchedulerPorts& ports)
-    : store_(store), ready_(ready), host_(host), ports_(ports) {}
+    : store_(store), ready_(ready), host_(host), ports_(ports), tvStarted_(MaxRules, 0) {}
 
-void Scheduler::Timer1Timer() {
+void Scheduler::Tick() {
     if (TickBusy) return;
     TickBusy = true;
     // Whatever ends the tick, an error included, the next tick must run.
@@ -84,6 +85,7 @@ bool Scheduler::CheckRules() {
         failedTexts_.removeIf([&](const QString& t) { return std::find(begin, end, t) == end; });
     }
 
+    dstNights_.pass(now);
     bool fired = false;
     for (int i = 0; i < count; ++i) {
         // A rule deleted while an earlier one fired leaves its place empty at the end.
@@ -95,7 +97,10 @@ bool Scheduler::CheckRules() {
 
         bool holds = false;
         try {
-            holds = EvaluateRule(text, pos, now);
+            // The window itself is wanted only on the two daylight-saving nights.
+            RuleWindow window;
+            holds = EvaluateRule(text, pos, now, dstNights_.amends() ? &window : nullptr);
+            if (dstNights_.amends()) holds = dstNights_.holds(holds, store_.RuleActive[i], window);
         } catch (const AppError&) {
             failedTexts_.insert(text);
             throw;
@@ -127,7 +132,8 @@ bool Scheduler::CheckRules() {
     return fired;
 }
 
-bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now) {
+bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now,
+                             RuleWindow* window) {
     const QTime t = now.time();
     const QTime timeOfDay(t.hour(), t.minute(), t.second());  // whole seconds
     const QDate today = now.date();
@@ -139,22 +145,25 @@ bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now
     } else if (timeOfDay > FieldToTime(times.to)) {
         holds = false;
     }
+    if (window) *window = {FieldToTime(times.from), FieldToTime(times.to), false};
 
+    bool onDay = true;
     const int period = FieldToInt(ReadPeriodField(text, pos));
     if (period == 0) {
         const QStringView days = ReadDaysField(text, pos);
         const int p = today.dayOfWeek() - 1;  // Monday first
         // A mask too short for today counts today as off.
-        if (p >= days.size() || days[p] == u'0') holds = false;
+        if (p >= days.size() || days[p] == u'0') onDay = false;
     } else if (period == 1) {
         const FieldPair dates = ReadDateFields(text, pos);
         if (today < FieldToDate(dates.from)) {
-            holds = false;
+            onDay = false;
         } else if (today > FieldToDate(dates.to)) {
-            holds = false;
+            onDay = false;
         }
     }
-    return holds;
+    if (window) window->onDay = onDay;
+    return holds && onDay;
 }
 
 bool Scheduler::HoldsAt(const QString& text, const QDateTime& at) {
@@ -191,26 +200,26 @@ void Scheduler::FireRule(int i) {
             RepetitionStep(rule.value, times, minutes, waveFile);
         }
     }
-    RunAction(text, pos);
+    const ProcessId tv = RunAction(text, pos);
+    if (tv != 0 && rule.value >= 0) tvStarted_[rule.value] = tv;
 
     if (WasInTray) ports_.shell.minimizeApplication();
 }
 
-void Scheduler::RunAction(const QString& text, int& pos) {
+ProcessId Scheduler::RunAction(const QString& text, int& pos) {
     if (ReadActionIsTV(text, pos)) {
         const QString tvPath = host_.tvPath();
         const QString channel = ExtractField(text, pos, u"");
-        if (tvPath.isEmpty()) return;  // no program: no hand-over file either
+        if (tvPath.isEmpty()) return 0;  // no program: no hand-over file either
         const QString handOver = HandOverFileName(tvPath);
         if (!WriteProfileString(u"MainTVCtl", u"InitCh", channel, handOver)) {
             throw AppError(QStringLiteral("Невозможно записать на %1").arg(handOver));
         }
-        ports_.launcher.ShellLaunch(tvPath, QString(), FolderOf(tvPath));
-        return;
+        return ports_.launcher.ShellLaunch(tvPath, QString(), FolderOf(tvPath));
     }
     const QString program = ExtractField(text, pos, u" ");
-    if (program.isEmpty()) return;
-    ports_.launcher.ShellLaunch(program, ExtractField(text, pos, u""), QString());
+    if (!program.isEmpty()) ports_.launcher.ShellLaunch(program, ExtractField(text, pos, u""), {});
+    return 0;  // other programs are never stopped
 }
 
 void Scheduler::StopRule(int i) {
@@ -221,6 +230,9 @@ void Scheduler::StopRule(int i) {
     if (!ReadActionIsTV(text, pos)) return;  // other programs are never stopped
 
     const QString tvTitle = host_.tvTitle();
+    if (tvStarted_[i] != 0 && !ports_.launcher.running(tvStarted_[i])) tvStarted_[i] = 0;
+    if (tvStarted_[i] != 0 && StopOwnTVProgram(tvTitle, tvStarted_[i])) return;
+
     // The window found last time may have closed, and its id may now name another window.
     if (TVWindow != 0 && !(ports_.windows.exists(TVWindow) &&
                            TitleMatches(ports_.windows.title(TVWindow), tvTitle))) {
@@ -228,6 +240,27 @@ void Scheduler::StopRule(int i) {
     }
     if (TVWindow == 0) FindTVWindow(tvTitle);
     if (TVWindow != 0) ports_.windows.close(TVWindow);
+}
+
+bool Scheduler::StopOwnTVProgram(const QString& tvTitle, ProcessId ours) {
+    const WindowId foreground = ports_.windows.foreground();
+    bool titled = false;
+    WindowId own = 0;
+    for (const WindowId w : ports_.windows.enumerate()) {
+        if (!TitleMatches(ports_.windows.title(w), tvTitle)) continue;
+        titled = true;
+        if (ports_.launcher.startedBy(ports_.windows.process(w), ours)) own = w;  // the last wins
+    }
+    if (foreground != 0) ports_.windows.setForeground(foreground);
+    if (own != 0) {
+        TVWindow = own;
+        ports_.windows.close(own);
+        return true;
+    }
+    // A player with no window of that title (Wayland-native, or it changed its title) is
+    // ended; when windows of the title are there but none of ours, the title decides.
+    if (!titled) ports_.launcher.terminate(ours);
+    return !titled;
 }
 
 void Scheduler::FindTVWindow(const QString& tvTitle) {
@@ -254,7 +287,7 @@ void Scheduler::RepetitionStep(int i, int times, int minutes,
     }
 }
 
-void Scheduler::Timer2Timer() {
+void Scheduler::RepetitionDue() {
     // The rule may be gone (its slot beyond the store) by the time the period ends.
     if (RepeatingRule < 0 || RepeatingRule >= store_.RuleCount) {
         EndRepetition();
@@ -265,7 +298,7 @@ void Scheduler::Timer2Timer() {
     if (RepetitionsLeft <= 0) EndRepetition();
 }
 
-void Scheduler::OffButtonClick() {
+void Scheduler::SwitchOffRinging() {
     ++offPresses_;
     EndRepetition();
 }
@@ -281,6 +314,10 @@ void Scheduler::RuleDeleted(int s) {
         EndRepetition();
     } else if (RepeatingRule > s) {
         --RepeatingRule;
+    }
+    if (s >= 0 && s < int(tvStarted_.size())) {
+        std::rotate(tvStarted_.begin() + s, tvStarted_.begin() + s + 1, tvStarted_.end());
+        tvStarted_.back() = 0;
     }
     for (int* index : tracked_) {
         if (*index == s) {

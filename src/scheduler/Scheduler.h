@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/ProcessId.h"
 #include "platform/TopLevelWindows.h"
+#include "scheduler/DaylightSavingNights.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -20,7 +22,7 @@ class SignalPort;
 class Timer;
 
 // The platform parts the scheduler drives. Timer1 is not among them: the main window owns it
-// and routes its timeout to Timer1Timer; Timer2 belongs to the repetition.
+// and routes its timeout to Tick; Timer2 belongs to the repetition.
 struct SchedulerPorts {
     Clock& clock;
     Timer& timer2;
@@ -44,15 +46,19 @@ class Scheduler {
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
-    void Timer1Timer();
+    // Timer1's one-second tick: the screen-saver keep-alive, a pass over the rules, the
+    // editor's caption.
+    void Tick();
     bool CheckRules();  // true when a rule fired in this pass
     void FireRule(int i);
     void StopRule(int i);
     // Inside FireRule, after the first play: arms the repetition or sounds its extra plays.
     // waveFile is empty when the rule has no signal.
     void RepetitionStep(int i, int times, int minutes, const std::optional<QString>& waveFile);
-    void Timer2Timer();
-    void OffButtonClick();
+    // Timer2: the repetition's period has ended; the rule fires again.
+    void RepetitionDue();
+    // "Отключить звонок": no more repetitions, also of a firing that is sounding now.
+    void SwitchOffRinging();
     // The editor calls this after DeleteRule(s): the repetition, and every pass or firing that
     // is waiting in a signal, keep to their own rule.
     void RuleDeleted(int s);
@@ -78,10 +84,17 @@ class Scheduler {
     // to -1 when that rule is deleted.
     class TrackedIndex;
 
-    // Whether the condition of the text read from pos (after the enabled mark) holds at now.
-    static bool EvaluateRule(const QString& text, int& pos, const QDateTime& now);
+    // Whether the condition of the text read from pos (after the enabled mark) holds at now;
+    // window, when given, receives the window and the day condition.
+    static bool EvaluateRule(const QString& text, int& pos, const QDateTime& now,
+                             RuleWindow* window = nullptr);
     void EndRepetition();
-    void RunAction(const QString& text, int& pos);
+    // The TV program it started, or 0.
+    ProcessId RunAction(const QString& text, int& pos);
+    // The stop of a TV rule whose program, started by us, still runs: closes a window of the
+    // title that belongs to it, or, when no window bears the title, ends the program. False
+    // when windows of the title are there but none of ours: the title alone decides then.
+    bool StopOwnTVProgram(const QString& tvTitle, ProcessId ours);
     void FindTVWindow(const QString& tvTitle);
 
     RuleStore& store_;
@@ -94,6 +107,9 @@ class Scheduler {
     // is reported once and the other rules go on being evaluated.
     QSet<QString> failedTexts_;
     QDate lastPassDate_;  // the local date of the last pass of CheckRules
+    DaylightSavingNights dstNights_;
+    // Per rule, the TV program its last firing started (0: none); moves with its rule.
+    std::vector<ProcessId> tvStarted_;
 };
 
 }  // namespace zorelik

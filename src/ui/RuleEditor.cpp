@@ -4,6 +4,7 @@
 #include "rules/RuleText.h"
 #include "signal/SignalPort.h"
 #include "ui/ErrorReport.h"
+#include "ui/MessageBox.h"
 #include "ui/TForm2.h"
 #include "ui_RuleEditor.h"
 
@@ -17,6 +18,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTimer>
+#include <QToolButton>
+#include <algorithm>
 
 namespace zorelik {
 
@@ -69,21 +72,42 @@ RuleEditor::RuleEditor(RuleStore& store, Settings& settings, QWidget* parent)
     ui_->SpinEdit1->setRange(0, 59);
     ui_->SpinEdit1->setAllowFraction(true);
     ui_->SpinEdit1->setValue(1);
+    // Four digits show whole: the repetition fields hold up to 1000, and the channel field
+    // shows what is typed until it is left. The line has no room for arrows beside four
+    // digits; the Up and Down keys and the wheel still step the value.
+    for (SpinField* spin : {ui_->TimesAmount, ui_->MinutesBetween, ui_->SpinEdit1}) {
+        spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
+        spin->setFixedWidth(std::max(44, spin->sizeHint().width()));
+    }
+    // Long rule names: the whole name in a tooltip, and room to scroll to it.
+    ui_->CheckListBox1->setTextElideMode(Qt::ElideNone);
+    ui_->CheckListBox1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     // A "," would end the field early and shift every later field of the rule text.
     ui_->EventName->setRefusedCharacters(QStringLiteral(","));
     ui_->WaveFile->setRefusedCharacters(QStringLiteral(","));
-    // Browsing for the signal's file sits inside the field, so no control of the row moves.
-    QAction* browse = ui_->WaveFile->addAction(FolderIcon(palette().color(QPalette::Text)),
-                                               QLineEdit::TrailingPosition);
+    // Browsing for the signal's file sits inside the field, so no control of the row moves;
+    // it is a button of its own, reached with Tab right after the field.
+    auto* browse = new QToolButton(ui_->WaveFile);
+    browse_ = browse;
     browse->setObjectName(QStringLiteral("WaveBrowse"));
+    browse->setIcon(FolderIcon(palette().color(QPalette::Text)));
     browse->setToolTip(QStringLiteral("Выбрать звуковой файл..."));
-    connect(browse, &QAction::triggered, this, [this] {
+    browse->setAccessibleName(QStringLiteral("Выбрать звуковой файл"));
+    browse->setAutoRaise(true);
+    browse->setFocusPolicy(Qt::TabFocus);
+    browse->setCursor(Qt::ArrowCursor);
+    ui_->WaveFile->installEventFilter(this);
+    setTabOrder(ui_->WaveFile, browse);
+    setTabOrder(browse, ui_->WaveTest);
+    connect(browse, &QToolButton::clicked, this, [this] {
         const QString dir = QFileInfo(ui_->WaveFile->text()).absolutePath();
         const QString file =
             QFileDialog::getOpenFileName(this, QStringLiteral("Звуковой файл"), dir,
                                          QStringLiteral("Звуки WAV (*.wav *.WAV);;Все файлы (*)"));
-        if (!file.isEmpty()) Guarded([&] { chooseWaveFile(file); });
+        QString why;
+        if (!file.isEmpty() && !chooseWaveFile(file, &why)) ShowMessageBox(why, window());
     });
+    statusCaption_ = ui_->GroupBox1->title();
     ui_->DateEdit1->raise();
     ui_->RadioGroup1Item1->installEventFilter(this);
     applyPeriodEnabling();
@@ -165,6 +189,7 @@ void RuleEditor::setRingOnEvent(bool on) {
 void RuleEditor::addRuleRow(const QString& text, bool checked) {
     const Nest program(programSet_);
     auto* row = new QListWidgetItem(text);
+    row->setToolTip(text);
     row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     row->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
     ui_->CheckListBox1->addItem(row);
@@ -191,8 +216,10 @@ bool RuleEditor::ruleRowChecked(int row) const {
 
 void RuleEditor::setRowText(int row, const QString& text) {
     const Nest program(programSet_);
-    if (auto* item = ui_->CheckListBox1->item(row); item && item->text() != text)
+    if (auto* item = ui_->CheckListBox1->item(row); item && item->text() != text) {
         item->setText(text);
+        item->setToolTip(text);
+    }
 }
 
 void RuleEditor::setRowChecked(int row, bool checked) {
@@ -202,7 +229,31 @@ void RuleEditor::setRowChecked(int row, bool checked) {
 }
 
 void RuleEditor::setGroupCaption(const QString& caption) {
-    ui_->GroupBox1->setTitle(caption);
+    statusCaption_ = caption;
+    // While the fields are closed, the caption says why.
+    if (unshowable_.isEmpty()) ui_->GroupBox1->setTitle(caption);
+}
+
+void RuleEditor::markUnshowable(const QString& why) {
+    if (why == unshowable_) return;
+    unshowable_ = why;
+    for (QWidget* field : ui_->GroupBox1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        field->setEnabled(why.isEmpty());
+    if (why.isEmpty()) {
+        ui_->GroupBox1->setTitle(statusCaption_);
+        ui_->GroupBox1->setToolTip(QString());
+        return;
+    }
+    const QString prefix = QStringLiteral(" Правило не может быть показано: ");
+    const QFontMetrics fm(ui_->GroupBox1->font());
+    ui_->GroupBox1->setTitle(
+        prefix + fm.elidedText(why, Qt::ElideMiddle,
+                               ui_->GroupBox1->width() - fm.horizontalAdvance(prefix) - 24));
+    ui_->GroupBox1->setToolTip(
+        QStringLiteral("Текст этого правила в файле настроек испорчен (например, обрезан на "
+                       "1023 символах): %1.\nПоля закрыты, чтобы правки не пропали. Правило "
+                       "можно удалить или исправить в файле настроек.")
+            .arg(why));
 }
 
 void RuleEditor::updateAddButton() {
@@ -259,14 +310,14 @@ void RuleEditor::StoreRule(int index) {
     r.enabled = index < ruleRowCount() && ruleRowChecked(index);
     setRowText(selectedRow(), r.name);
 
-    r.timeFrom = ui_->MaskEdit1->fieldText();
-    r.timeTo = ui_->MaskEdit2->fieldText();
+    r.timeFrom = ui_->MaskEdit1->storedText();
+    r.timeTo = ui_->MaskEdit2->storedText();
     r.period = ui_->RadioGroup1->itemIndex();
     if (r.period == 0) {
         for (QCheckBox* day : dayBoxes()) r.days += day->isChecked() ? u'1' : u'0';
     } else {
-        r.dateFrom = ui_->DateEdit1->fieldText();
-        r.dateTo = ui_->DateEdit2->fieldText();
+        r.dateFrom = ui_->DateEdit1->storedText();
+        r.dateTo = ui_->DateEdit2->storedText();
     }
     r.signalOn = ui_->CheckBox8->isChecked();
     if (r.signalOn) r.waveFile = ui_->WaveFile->text();
@@ -287,8 +338,16 @@ void RuleEditor::ShowRule(int index) {
     if (index < 0 || index >= store_.RuleCount) return;
     // Read the whole text first: one that does not convert leaves every field and the rule
     // as they are. (The stores below would otherwise change the rule while it is read.)
-    const RuleFields r = ReadRuleFields(store_.Rules[index]);
     shownIndex_ = -1;
+    RuleFields r;
+    try {
+        r = ReadRuleFields(store_.Rules[index]);
+    } catch (const AppError& e) {
+        // No field takes a part of it, and none may be edited as if it were shown.
+        markUnshowable(e.message());
+        throw;
+    }
+    markUnshowable(QString());
     {
         const Nest showing(showing_);
         if (ui_->EventName->text() != r.name) ui_->EventName->setText(r.name);
@@ -329,6 +388,8 @@ void RuleEditor::CheckListBox1Click() {
 void RuleEditor::CheckListBox1ClickCheck(int row) {
     if (row < 0 || row >= store_.RuleCount) return;
     SetRuleEnabled(store_.Rules[row], ruleRowChecked(row));
+    // Saved at once like every other edit: a log-out right after must not lose the mark.
+    settings_.SaveSettings();
 }
 
 void RuleEditor::BitBtn1Click() {
@@ -356,7 +417,10 @@ void RuleEditor::BitBtn2Click() {
     if (onRuleDeleted) onRuleDeleted(s);
     // The fields still hold the deleted rule: show the rule now selected before any change
     // could store them into it.
-    if (selectedRow() >= 0) ShowRule(selectedRow());
+    if (selectedRow() >= 0)
+        ShowRule(selectedRow());
+    else
+        markUnshowable(QString());
 }
 
 void RuleEditor::BitBtn5Click() {
@@ -366,10 +430,22 @@ void RuleEditor::BitBtn5Click() {
     tv_->activateWindow();
 }
 
-bool RuleEditor::chooseWaveFile(const QString& path) {
+bool RuleEditor::chooseWaveFile(const QString& path, QString* why) {
     // The same limits as typing: the rule text must read the name back unchanged.
     if (ui_->WaveFile->refusedCount(path) > 0) {
         QApplication::beep();
+        if (why)
+            *why = path.contains(u',')
+                       ? QStringLiteral(
+                             "Файл «%1» не может быть сигналом правила: в его имени "
+                             "есть запятая, а запятая в правиле отделяет одно поле "
+                             "от другого. Переименуйте файл или выберите другой.")
+                             .arg(path)
+                       : QStringLiteral(
+                             "Файл «%1» не может быть сигналом правила: в его имени "
+                             "есть знаки, которых нет в кодировке файла настроек "
+                             "(windows-1251). Переименуйте файл или выберите другой.")
+                             .arg(path);
         return false;
     }
     ui_->WaveFile->setText(path);
@@ -381,6 +457,12 @@ void RuleEditor::WaveTestClick() {
 }
 
 bool RuleEditor::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == ui_->WaveFile && (e->type() == QEvent::Resize || e->type() == QEvent::Show)) {
+        // The browse button fills the right end of the field; the text stops before it.
+        const int side = ui_->WaveFile->height() - 4;
+        browse_->setGeometry(ui_->WaveFile->width() - side - 2, 2, side, side);
+        ui_->WaveFile->setTextMargins(0, 0, side, 0);
+    }
     if (watched == ui_->RadioGroup1Item1 &&
         (e->type() == QEvent::Move || e->type() == QEvent::Resize || e->type() == QEvent::Show ||
          e->type() == QEvent::FontChange))

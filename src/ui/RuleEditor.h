@@ -10,6 +10,7 @@
 #include <memory>
 
 class QCheckBox;
+class QToolButton;
 
 namespace Ui {
 class RuleEditor;
@@ -70,9 +71,9 @@ class RuleEditor : public QWidget {
     void BitBtn2Click();
     void BitBtn5Click();
     void WaveTestClick();
-    // A file picked with the browse button beside the name: refused (a beep, false) when the
-    // rule text could not hold it.
-    bool chooseWaveFile(const QString& path);
+    // A file picked with the browse button beside the name: refused (a beep, false, and in
+    // why the reason for the user) when the rule text could not hold it.
+    bool chooseWaveFile(const QString& path, QString* why = nullptr);
 
     int ruleRowCount() const;
     QString ruleRowText(int row) const;
@@ -87,16 +88,21 @@ class RuleEditor : public QWidget {
     void updateAddButton();
     void setRowText(int row, const QString& text);
     void setRowChecked(int row, bool checked);
+    // why: the reason the selected rule's text cannot be shown, or empty when it is shown.
+    void markUnshowable(const QString& why);
 
     RuleStore& store_;
     Settings& settings_;
     std::unique_ptr<Ui::RuleEditor> ui_;
     SignalPort* signal_ = nullptr;
     TForm2* tv_ = nullptr;
-    int programSet_ = 0;   // > 0 while the program changes the list: no click handling
-    int showing_ = 0;      // > 0 inside ShowRule: its last step stores and saves once
-    int shownIndex_ = -1;  // the rule the fields were loaded from
-    int deferSave_ = 0;    // > 0 inside ShowFiringRule
+    QToolButton* browse_ = nullptr;
+    int programSet_ = 0;     // > 0 while the program changes the list: no click handling
+    int showing_ = 0;        // > 0 inside ShowRule: its last step stores and saves once
+    int shownIndex_ = -1;    // the rule the fields were loaded from
+    QString statusCaption_;  // the tick's caption for GroupBox1
+    QString unshowable_;     // why the selected rule is not in the fields, or empty
+    int deferSave_ = 0;      // > 0 inside ShowFiringRule
     bool savePending_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "ui/MessageBox.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm2.h"
+#include "ui/widgets/TimeField.h"
 #include "ui_TForm1.h"
 
 #include <QApplication>
@@ -30,11 +31,9 @@ const QString AboutText = QStringLiteral(
 #include "clock.xpm"
 }  // namespace
 
-TForm1::TForm1(RuleStore& store, const QString& exePath, const SettingsLocation& location,
-               QWidget* parent)
-    : QMainWindow(parent),
-      ui_(std::make_unique<Ui::TForm1>()),
-      settings_(store, *this, exePath, location) {
+TForm1::TForm1(RuleStore& store, Settings& settings, QWidget* parent)
+    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), settings_(settings) {
+    settings_.setHost(*this);
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -103,6 +102,15 @@ void TForm1::setTickTimer(Timer* timer1) {
 void TForm1::FormCreate(const QDate& today) {
     // The window starts minimised: nothing is shown until the loop has put it in the tray.
     editor_->setDates(today);
+    // What the load has to tell (rules that did not fit) is shown once the loop runs, whether
+    // or not the load ended in an error.
+    struct TellAfterLoad {
+        TForm1* form;
+        ~TellAfterLoad() {
+            if (const QString notice = form->settings_.LoadNotice; !notice.isEmpty())
+                QTimer::singleShot(0, form, [notice] { ShowMessageBox(notice); });
+        }
+    } tell{this};
     settings_.LoadSettings();
 }
 
@@ -157,7 +165,11 @@ void TForm1::changeEvent(QEvent* event) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-        const auto* widget = qobject_cast<QWidget*>(watched);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        // After a time field's refusal, Esc cancels the entry, as the refusal's message says.
+        if (auto* time = qobject_cast<TimeField*>(widget); time && time->window() == this) {
+            if (time->takeEscape()) return true;
+        }
         if (widget && widget->window() == this) {
             Guarded([this] {
                 if (onEscape)

@@ -38,9 +38,8 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     Q_OBJECT
   public:
     // exePath: where the settings file is looked for (QCoreApplication::applicationFilePath()).
-    // location: where that file lives.
-    TForm1(RuleStore& store, const QString& exePath, const SettingsLocation& location,
-           QWidget* parent = nullptr);
+    // settings: the program's (src/app owns them); the window becomes their host.
+    TForm1(RuleStore& store, Settings& settings, QWidget* parent = nullptr);
     ~TForm1() override;
 
     Settings& settings() { return settings_; }
@@ -115,7 +114,7 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     void buildTray();
 
     std::unique_ptr<Ui::TForm1> ui_;
-    Settings settings_;
+    Settings& settings_;
     RuleEditor* editor_ = nullptr;
     TForm2* tv_ = nullptr;
     Timer* tick_ = nullptr;

@@ -150,7 +150,7 @@ done
 depends=$(dpkg-deb -f "$deb" Depends)
 [ -n "$depends" ] || fail "the package declares no dependencies"
 for need in libqt6core6 libqt6widgets6 libqt6multimedia6 libsndfile1 libxcb1 \
-            gstreamer1.0-plugins-base gstreamer1.0-plugins-good; do
+            gstreamer1.0-plugins-base gstreamer1.0-plugins-good qt6-translations-l10n; do
   grep -Eq "(^|, )$need( |,|$)" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
 satisfied() { # NAME [OP VERSION]

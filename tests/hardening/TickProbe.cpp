@@ -49,7 +49,7 @@ struct Silence : SignalPort {
     void PlaySignal(const QString&) override {}
 };
 struct NoLaunch : ShellLauncher {
-    void ShellLaunch(const QString&, const QString&, const QString&) override {}
+    ProcessId ShellLaunch(const QString&, const QString&, const QString&) override { return 0; }
 };
 struct OneTVWindow : TopLevelWindows {
     std::vector<WindowId> enumerate() override { return {1}; }
@@ -100,12 +100,12 @@ int main(int argc, char** argv) {
     timer1.onTimeout = [&] {
         Say("tick");
         try {
-            scheduler.Timer1Timer();
+            scheduler.Tick();
         } catch (const AppError& e) {
             std::fprintf(stderr, "%s\n", e.what());
         }
     };
-    timer2.onTimeout = [&] { scheduler.Timer2Timer(); };
+    timer2.onTimeout = [&] { scheduler.RepetitionDue(); };
     timer1.setEnabled(true);
     return app.exec();
 }

@@ -135,10 +135,24 @@ void ClockChangesTest::script_data() {
         << "0900-1000,1:01.01.2024-01.01.2024"
         << "at 2024-01-01T09:30:00; run 5s; jump +1d; run 5s" << 1 << 1;
 
-    // Daylight saving begins: the hour from 02:00 does not exist that Monday.
+    // Daylight saving begins: the hour from 02:00 does not exist that Monday. A window it
+    // skips fires once at the first second after the change; its falling edge follows.
     QTest::newRow("spring: a window inside the skipped hour")
         << "0200-0259,0:1000000"
+        << "at 2024-03-25T01:59:50; run 20s; run 2h" << 1 << 1;
+    QTest::newRow("spring: a window ending in the skipped hour")
+        << "0130-0230,0:1000000"
+        << "at 2024-03-25T01:29:55; run 35m; run 5m" << 1 << 1;
+    QTest::newRow("spring: a skipped window on a day off")
+        << "0200-0259,0:0100000"
         << "at 2024-03-25T01:59:50; run 20s; run 2h" << 0 << 0;
+    QTest::newRow("spring: a short sleep across the change, a skipped window")
+        << "0200-0259,0:1000000"
+        << "at 2024-03-25T01:50:00; run 5s; sleep 30m; run 5s" << 1 << 1;
+    // Asleep for longer than the change: the wall clock rule, as after any sleep.
+    QTest::newRow("spring: asleep through the change and a skipped window")
+        << "0200-0259,0:1000000"
+        << "at 2024-03-25T01:00:00; run 5s; sleep 3h; run 5s" << 0 << 0;
     QTest::newRow("spring: a window starting in the skipped hour")
         << "0230-0400,0:1000000"
         << "at 2024-03-25T01:59:50; run 20s; run 5m" << 1 << 0;
@@ -149,9 +163,23 @@ void ClockChangesTest::script_data() {
     QTest::newRow("autumn: a window across the repeated hour fires once")
         << "0100-0400,0:1000000"
         << "at 2024-10-28T00:59:55; run 3h" << 1 << 0;
-    QTest::newRow("autumn: a window inside the repeated hour comes round twice")
+    QTest::newRow("autumn: a window inside the repeated hour fires once")
         << "0215-0230,0:1000000"
-        << "at 2024-10-28T01:50:00; run 1h; run 45m" << 2 << 2;
+        << "at 2024-10-28T01:50:00; run 1h; run 45m" << 1 << 1;
+    QTest::newRow("autumn: a window cut in two by the change fires and stops once")
+        << "0245-0330,0:1000000"
+        << "at 2024-10-28T01:50:00; run 3h" << 1 << 1;
+    QTest::newRow("autumn: a window ending in the repeated hour")
+        << "0100-0215,0:1000000"
+        << "at 2024-10-28T00:59:55; run 3h" << 1 << 1;
+    // Set back by hand in the second pass: a window passed again fires again.
+    QTest::newRow("autumn: the user sets the clock back in the repeated hour")
+        << "0215-0230,0:1000000"
+        << "at 2024-10-28T01:50:00; run 1h; run 45m; jump -20m; run 20m" << 2 << 2;
+    // Asleep through the first pass: the second is the only one the program sees.
+    QTest::newRow("autumn: asleep through the first pass")
+        << "0215-0230,0:1000000"
+        << "at 2024-10-28T01:00:00; run 5s; sleep 2h; run 30m" << 1 << 1;
     QTest::newRow("autumn: the window after the change")
         << "0300-0310,0:1000000"
         << "at 2024-10-28T01:50:00; run 3h" << 1 << 1;

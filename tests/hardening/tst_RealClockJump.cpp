@@ -23,17 +23,30 @@ bool NearTarget(const QString& line, const char* event, const QDateTime& target)
     return t.isValid() && ms >= -500 && ms <= 1500;
 }
 
+// An event line at that wall time of day, or within the second after it.
+bool NearTime(const QString& line, const char* event, const QTime& at) {
+    if (!line.startsWith(QLatin1String(event) + u' ')) return false;
+    const QTime t = QTime::fromString(line.section(u'T', 1).left(8), QStringLiteral("HH:mm:ss"));
+    return t.isValid() && (t == at || t == at.addSecs(1));
+}
+
 }  // namespace
 
 class RealClockJumpTest : public QObject {
     Q_OBJECT
   private slots:
     void jumpIsNoticedByTheNextTick();
+    void springSkippedWindowFiresAfterTheChange();
+    void autumnRepeatedHourFiresOnce();
 
   private:
     // Reads the probe's lines until one starts with `what`; returns the lines read.
     QStringList readUntil(QProcess& probe, const QString& what, int timeoutMs);
     void setClock(const QString& wall);
+    // In Europe/Berlin, the clock given as seconds since the epoch (so that a wall time of
+    // the repeated hour says which of its two passes it is).
+    void startBerlinProbe(QProcess& probe, const QString& window, const QDateTime& utc);
+    void setClockUtc(const QDateTime& utc);
 
     QTemporaryDir dir_;
 };
@@ -110,6 +123,96 @@ void RealClockJumpTest::jumpIsNoticedByTheNextTick() {
 
     qInfo("the tick noticed the jump forward after %lld ms and back after %lld ms", forwardMs,
           backMs);
+    probe.terminate();
+    QVERIFY(probe.waitForFinished(5000));
+}
+
+void RealClockJumpTest::setClockUtc(const QDateTime& utc) {
+    setClock(QString::number(utc.toSecsSinceEpoch()));
+}
+
+void RealClockJumpTest::startBerlinProbe(QProcess& probe, const QString& window,
+                                         const QDateTime& utc) {
+    setClockUtc(utc);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QLatin1String(FakeTimeLib));
+    env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"),
+               dir_.filePath(QStringLiteral("faketime")));
+    env.insert(QStringLiteral("FAKETIME_FMT"), QStringLiteral("%s"));
+    env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/hardening/zorelik_tick_probe"), {window});
+    QVERIFY(probe.waitForStarted());
+}
+
+// The fake clock restarts on a whole second at about the moment the tick runs, so a tick may
+// read a second's last millisecond or the next one's first: the checks below allow a second.
+
+// 2024-03-31 in Berlin: 02:00 CET is followed by 03:00 CEST. The real tick runs through the
+// change; a window that lies wholly in the skipped hour fires right after it and stops a
+// second later.
+void RealClockJumpTest::springSkippedWindowFiresAfterTheChange() {
+    if (!QFile::exists(QLatin1String(FakeTimeLib))) QSKIP("libfaketime is not installed");
+    if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin"))) {
+        QSKIP("no time-zone data");
+    }
+    QProcess probe;
+    startBerlinProbe(probe, QStringLiteral("0215-0245"),
+                     QDateTime(QDate(2024, 3, 31), QTime(0, 59, 55), Qt::UTC));  // 01:59:55
+    QStringList lines = readUntil(probe, QStringLiteral("fired"), 15000);
+    QVERIFY2(!lines.isEmpty() && NearTime(lines.back(), "fired", QTime(3, 0)),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.filter(QStringLiteral("T02:")).isEmpty(), qPrintable(lines.join(u'\n')));
+    lines = readUntil(probe, QStringLiteral("closed"), 5000);
+    QVERIFY2(!lines.isEmpty() && NearTime(lines.back(), "closed", QTime(3, 0, 1)),
+             qPrintable(lines.join(u'\n')));
+    lines = readUntil(probe, QStringLiteral("tick 2024-03-31T03:00:05"), 5000);
+    QVERIFY2(lines.filter(QStringLiteral("fired")).isEmpty(), qPrintable(lines.join(u'\n')));
+    probe.terminate();
+    QVERIFY(probe.waitForFinished(5000));
+}
+
+// 2024-10-27 in Berlin: 03:00 CEST is followed by 02:00 CET. A window 02:15-02:16 fires in
+// the first pass, and stops; the wall clock is then moved on to just before the second pass,
+// which goes by without a firing. Set back by hand, the clock passes 02:15 a third time, and
+// that is a new rising edge.
+void RealClockJumpTest::autumnRepeatedHourFiresOnce() {
+    if (!QFile::exists(QLatin1String(FakeTimeLib))) QSKIP("libfaketime is not installed");
+    if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/Europe/Berlin"))) {
+        QSKIP("no time-zone data");
+    }
+    const QDateTime firstPass(QDate(2024, 10, 27), QTime(0, 14, 57), Qt::UTC);  // 02:14:57 CEST
+    const QDateTime secondPass = firstPass.addSecs(3600);                       // 02:14:57 CET
+    QProcess probe;
+    startBerlinProbe(probe, QStringLiteral("0215-0216"), firstPass);
+    QStringList lines = readUntil(probe, QStringLiteral("fired"), 15000);
+    QVERIFY2(!lines.isEmpty() && NearTime(lines.back(), "fired", QTime(2, 15)),
+             qPrintable(lines.join(u'\n')));
+    // On, by hand and within the hour, to the window's end.
+    setClockUtc(firstPass.addSecs(60));  // 02:15:57 CEST
+    lines = readUntil(probe, QStringLiteral("closed"), 10000);
+    QVERIFY2(!lines.isEmpty() && NearTime(lines.back(), "closed", QTime(2, 16, 1)),
+             qPrintable(lines.join(u'\n')));
+
+    // Through the change: the clock runs on, from just before the second pass.
+    setClockUtc(secondPass);
+    lines = readUntil(probe, QStringLiteral("tick 2024-10-27T02:14:5"), 10000);
+    lines += readUntil(probe, QStringLiteral("tick 2024-10-27T02:15:05"), 10000);
+    QVERIFY2(!lines.isEmpty() && lines.back().startsWith(u"tick 2024-10-27T02:15:05"),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.filter(QStringLiteral("fired")).isEmpty(), qPrintable(lines.join(u'\n')));
+
+    // The user sets the clock back a few seconds: 02:15 comes again, and fires.
+    setClockUtc(secondPass.addSecs(-1));
+    lines = readUntil(probe, QStringLiteral("fired"), 10000);
+    QVERIFY2(!lines.isEmpty() && NearTime(lines.back(), "fired", QTime(2, 15)),
+             qPrintable(lines.join(u'\n')));
     probe.terminate();
     QVERIFY(probe.waitForFinished(5000));
 }

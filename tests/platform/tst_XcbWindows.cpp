@@ -47,7 +47,7 @@ struct RealTvRig : SchedulerRig {
         store, settings.SchedulerReady, host,
         SchedulerPorts{clock, timer2, shell, signal, realLauncher, realWindows, keepAlive}};
     RealTvRig() {
-        timer1.onTimeout = [this] { report([this] { real.Timer1Timer(); }); };
+        timer1.onTimeout = [this] { report([this] { real.Tick(); }); };
     }
 };
 

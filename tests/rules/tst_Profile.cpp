@@ -133,6 +133,10 @@ void ProfileTest::oddFilesReadSafely_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("value");
     QTest::newRow("LF only") << QByteArray("[S]\nK=v\n") << QStringLiteral("v");
+    // Saved by an editor that ends lines with CR alone: still lines, not one long line.
+    QTest::newRow("CR only") << QByteArray("[A]\rX=1\r[S]\rK=v\r") << QStringLiteral("v");
+    QTest::newRow("CR, LF and CRLF mixed")
+        << QByteArray("[A]\rX=1\n\r\n[S]\r\nK=v") << QStringLiteral("v");
     QTest::newRow("no final line end") << QByteArray("[S]\r\nK=v") << QStringLiteral("v");
     QTest::newRow("UTF-8 byte-order mark")
         << QByteArray("\xEF\xBB\xBF[S]\r\nK=\xD0\xB4\r\n") << QStringLiteral("д");

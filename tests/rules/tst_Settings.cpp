@@ -65,6 +65,7 @@ class SettingsTest : public QObject {
     void loadsFileOfTheOtherPlatform();
     void ruleCount_data();
     void ruleCount();
+    void crOnlyLineEndsReadAsLines();
     void missingRuleKeysGetNewRules();
     void keysAboveTheCountStayUntouched();
     void deletedRuleShiftsOnNextSave();
@@ -149,7 +150,13 @@ void SettingsTest::ruleCount() {
                               "Right1=Одно,T,0800-0900,0:1111111,0,0,1:\r\n")
                    .arg(count));
     p.writeIni(file);
-    QCOMPARE(loadError(p), error);
+    const QString copyPath = p.ini() + QStringLiteral(".bak");
+    // An unreadable count names the copy of the rules after the conversion's own message.
+    QCOMPARE(loadError(p), error.isEmpty()
+                               ? QString()
+                               : error + QStringLiteral(".\n\nПравила из файла настроек сохранены "
+                                                        "в копии: «%1».")
+                                             .arg(copyPath));
     QCOMPARE(p.store.RuleCount, rules);
     QCOMPARE(p.host.rows.size(), rules);
     QVERIFY(!p.host.ring);  // read before the count in any case
@@ -159,13 +166,37 @@ void SettingsTest::ruleCount() {
     if (rules > 0) QCOMPARE(p.host.rows[0], QStringLiteral("Одно"));
     if (rules > 1) QCOMPARE(p.store.Rules[rules - 1], NewRuleText(rules));
 
-    // An unreadable count must not cost the stored rules: a copy keeps them.
-    QFile copy(p.ini() + QStringLiteral(".bak"));
-    QCOMPARE(copy.exists(), !error.isEmpty());
-    if (!error.isEmpty()) {
+    // An unreadable count, or one the store cannot hold, must not cost the stored rules: a copy
+    // keeps them, and the rules left out are told once.
+    const bool overflow = count == u"99";
+    QCOMPARE(p.settings.LoadNotice,
+             overflow ? QStringLiteral("Правил в файле настроек: 99, а программа держит не больше "
+                                       "21. Загружены первые 21.\n\nВсе правила сохранены в "
+                                       "копии: «%1».")
+                            .arg(copyPath)
+                      : QString());
+    QFile copy(copyPath);
+    QCOMPARE(copy.exists(), !error.isEmpty() || overflow);
+    if (copy.exists()) {
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), file);
     }
+}
+
+// A file saved by an editor that ends lines with CR alone.
+void SettingsTest::crOnlyLineEndsReadAsLines() {
+    Program p;
+    p.writeIni(
+        "[Main]\rRingOnEvent=0\r[TVConfig]\rTVTitle=T\r[Scheduler]\rRightsAmount=2\r"
+        "Right1=A,T,0000-2359,0:1111111,0,0,1:\rRight2=B,F,0100-0200,0:1111111,0,0,1:\r");
+    p.start();
+    QCOMPARE(p.host.rows, (QStringList{"A", "B"}));
+    QCOMPARE(p.host.checks, (QList<bool>{true, false}));
+    QCOMPARE(p.settings.TVTitle, QStringLiteral("T"));
+    QVERIFY(!p.host.ring);
+    p.settings.SaveSettings();
+    QCOMPARE(p.value("Scheduler", "Right2"), QStringLiteral("B,F,0100-0200,0:1111111,0,0,1:"));
+    QVERIFY(!p.iniBytes().contains("\r["));  // written back with CRLF
 }
 
 void SettingsTest::missingRuleKeysGetNewRules() {

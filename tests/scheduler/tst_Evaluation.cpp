@@ -31,6 +31,7 @@ class EvaluationTest : public QObject {
     void badFieldReportedOnceOthersGoOn();
     void dstDays_data();
     void dstDays();
+    void skippedWindowFiresAfterTheChange();
     void edgesFireAndStop();
     void disabledRuleKeepsItsFlag();
     void caption_data();
@@ -194,11 +195,17 @@ void EvaluationTest::dstDays_data() {
     QTest::addColumn<int>("firings");
 
     // Europe/Berlin: 2024-03-31 02:00 jumps to 03:00; 2024-10-27 03:00 falls back to 02:00.
-    QTest::newRow("spring, inside the gap") << QDate(2024, 3, 31) << "0200-0259" << 0;
+    // A window the spring change skips fires once, at the first second after it.
+    QTest::newRow("spring, inside the gap") << QDate(2024, 3, 31) << "0200-0259" << 1;
+    QTest::newRow("spring, one minute in the gap") << QDate(2024, 3, 31) << "0230-0230" << 1;
+    QTest::newRow("spring, ends in the gap") << QDate(2024, 3, 31) << "0130-0230" << 1;
     QTest::newRow("spring, just after the gap") << QDate(2024, 3, 31) << "0300-0300" << 1;
     QTest::newRow("spring, ordinary hour") << QDate(2024, 3, 31) << "0100-0130" << 1;
-    // The wall clock reads 02:30:00 twice that night.
-    QTest::newRow("autumn, repeated hour") << QDate(2024, 10, 27) << "0230-0230" << 2;
+    // The wall clock reads 02:30:00 twice that night: its second pass is no new rising edge.
+    QTest::newRow("autumn, repeated hour") << QDate(2024, 10, 27) << "0230-0230" << 1;
+    QTest::newRow("autumn, the whole repeated hour") << QDate(2024, 10, 27) << "0200-0259" << 1;
+    QTest::newRow("autumn, cut in two by the change") << QDate(2024, 10, 27) << "0245-0330" << 1;
+    QTest::newRow("autumn, ends in the repeated hour") << QDate(2024, 10, 27) << "0100-0215" << 1;
     QTest::newRow("autumn, ordinary hour") << QDate(2024, 10, 27) << "0400-0400" << 1;
 }
 
@@ -214,6 +221,27 @@ void EvaluationTest::dstDays() {
     for (int s = 0; s < 5 * 3600; ++s) rig.tickAt(start.addSecs(s));
     QCOMPARE(rig.errors, QStringList());
     QCOMPARE(int(rig.host.shown.size()), firings);
+}
+
+void EvaluationTest::skippedWindowFiresAfterTheChange() {
+    const QTimeZone berlin("Europe/Berlin");
+    if (!berlin.isValid()) QSKIP("no time-zone data");
+    SchedulerRig rig;
+    rig.setRules({Weekly("0215-0245")});
+    const QDateTime beforeChange(QDate(2024, 3, 31), QTime(1, 59, 59), berlin);
+    rig.tickAt(beforeChange);
+    QVERIFY(rig.host.shown.isEmpty());
+    const QDateTime first = beforeChange.addSecs(1);
+    QCOMPARE(first.time(), QTime(3, 0));
+    rig.tickAt(first);
+    QCOMPARE(rig.host.shown, QList<int>{0});
+    QVERIFY(rig.store.RuleActive[0]);
+    // Its window is over: the falling edge comes with the next second.
+    rig.tickAt(first.addSecs(1));
+    QVERIFY(!rig.store.RuleActive[0]);
+    for (int s = 2; s < 3600; ++s) rig.tickAt(first.addSecs(s));
+    QCOMPARE(rig.host.shown.size(), 1);
+    QCOMPARE(rig.errors, QStringList());
 }
 
 void EvaluationTest::edgesFireAndStop() {

@@ -48,6 +48,9 @@ class FiringTest : public QObject {
     void stopReusesFoundWindow();
     void stopSearchesAgainWhenStale();
     void stopWithoutWindowSearchesNextTime();
+    void stopPrefersOwnProgram_data();
+    void stopPrefersOwnProgram();
+    void ownProgramFollowsItsRule();
 };
 
 void FiringTest::externalProgram_data() {
@@ -347,6 +350,85 @@ void FiringTest::stopWithoutWindowSearchesNextTime() {
     rig.scheduler.StopRule(0);
     QCOMPARE(rig.windows.enumerations, 2);
     QCOMPARE(rig.windows.closed, QList<WindowId>{tv});
+}
+
+void FiringTest::stopPrefersOwnProgram_data() {
+    // Each window "title:owner" in enumeration order; owner: ours (the TV program the rule
+    // started), child (a process it started), foreign, or - (the window names no process).
+    QTest::addColumn<QStringList>("windows");
+    QTest::addColumn<bool>("oursRuns");
+    QTest::addColumn<int>("closed");  // index of the window closed, -1 none
+    QTest::addColumn<bool>("terminated");
+
+    QTest::newRow("ours among foreign windows of the title")
+        << QStringList{"TV:foreign", "TV:ours", "TV:foreign"} << true << 1 << false;
+    QTest::newRow("a window of a process ours started")
+        << QStringList{"TV:foreign", "TV:child", "TV:-"} << true << 1 << false;
+    QTest::newRow("none ours: the last of the title")
+        << QStringList{"TV:-", "TV:foreign", "Editor:ours"} << true << 1 << false;
+    QTest::newRow("ours without the title, a foreign one with it")
+        << QStringList{"TV:foreign", "Player:ours"} << true << 0 << false;
+    QTest::newRow("no window of the title: ours is ended")
+        << QStringList{"Player:ours", "TV - 2:foreign"} << true << -1 << true;
+    QTest::newRow("no window at all: ours is ended") << QStringList{} << true << -1 << true;
+    QTest::newRow("ours has ended: nothing to end")
+        << QStringList{"Player:-"} << false << -1 << false;
+    // Its pid may name another process now: the title decides.
+    QTest::newRow("ours has ended: a window claiming its pid is not ours")
+        << QStringList{"TV:ours", "TV:foreign"} << false << 1 << false;
+}
+
+void FiringTest::stopPrefersOwnProgram() {
+    QFETCH(QStringList, windows);
+    QFETCH(bool, oursRuns);
+    QFETCH(int, closed);
+    QFETCH(bool, terminated);
+
+    QTemporaryDir dir;
+    SchedulerRig rig;
+    rig.host.path = dir.filePath("tv");
+    rig.host.title = "TV";
+    rig.setRules({Rule("0,0,0:5")});
+    rig.scheduler.FireRule(0);
+    const ProcessId ours = rig.launcher.lastPid();
+    const ProcessId child = 7001, foreign = 7002;
+    rig.launcher.parents[child] = ours;
+    if (!oursRuns) rig.launcher.live.remove(ours);
+
+    QList<WindowId> ids;
+    for (const QString& w : windows) {
+        const QString owner = w.section(u':', 1);
+        const ProcessId pid = owner == u"ours"      ? ours
+                              : owner == u"child"   ? child
+                              : owner == u"foreign" ? foreign
+                                                    : 0;
+        ids << rig.windows.add(w.section(u':', 0, 0), pid);
+    }
+    rig.scheduler.StopRule(0);
+    QCOMPARE(rig.windows.closed, closed < 0 ? QList<WindowId>{} : QList<WindowId>{ids[closed]});
+    QCOMPARE(rig.launcher.terminated, terminated ? QList<ProcessId>{ours} : QList<ProcessId>{});
+    QCOMPARE(rig.errors, QStringList());
+}
+
+void FiringTest::ownProgramFollowsItsRule() {
+    QTemporaryDir dir;
+    SchedulerRig rig;
+    rig.host.path = dir.filePath("tv");
+    rig.host.title = "TV";
+    rig.setRules({Rule("0,0,0:5"), Rule("0,0,0:6"), Rule("0,0,0:7")});
+    const WindowId foreign = rig.windows.add("TV", 7002);
+    // A rule that started nothing finds the foreign window and keeps it.
+    rig.scheduler.StopRule(0);
+    QCOMPARE(rig.scheduler.TVWindow, foreign);
+
+    rig.scheduler.FireRule(2);
+    const WindowId ours = rig.windows.add("TV", rig.launcher.lastPid());
+    rig.deleteRule(0);  // rule 2 is now rule 1
+    rig.scheduler.StopRule(0);
+    QCOMPARE(rig.windows.closed, (QList<WindowId>{foreign, foreign}));
+    rig.scheduler.StopRule(1);
+    QCOMPARE(rig.windows.closed.last(), ours);
+    QCOMPARE(rig.scheduler.TVWindow, ours);
 }
 
 QTEST_GUILESS_MAIN(FiringTest)

@@ -146,13 +146,13 @@ void RepetitionTest::windowEndsWhileRepeating() {
 
 void RepetitionTest::offButton() {
     SchedulerRig rig;
-    rig.scheduler.OffButtonClick();  // nothing running: nothing changes
+    rig.scheduler.SwitchOffRinging();  // nothing running: nothing changes
     QCOMPARE(rig.scheduler.RepeatingRule, -1);
     QVERIFY(!rig.timer2.enabled());
 
     rig.setRules({Repeating("r", "3", "10")});
     rig.tickAt(QTime(8, 0));
-    rig.scheduler.OffButtonClick();
+    rig.scheduler.SwitchOffRinging();
     QVERIFY(!rig.timer2.enabled());
     QCOMPARE(rig.scheduler.RepetitionsLeft, 0);
     QCOMPARE(rig.scheduler.RepeatingRule, -1);
@@ -162,7 +162,7 @@ void RepetitionTest::offButtonDuringRepeatedFiring() {
     SchedulerRig rig;
     rig.setRules({Repeating("r", "3", "10")});
     rig.tickAt(QTime(8, 0));
-    rig.signal.duringPlay = [&](const QString&) { rig.scheduler.OffButtonClick(); };
+    rig.signal.duringPlay = [&](const QString&) { rig.scheduler.SwitchOffRinging(); };
     rig.timer2.fire();
     // The firing completes its plays (none extra: the count is spent) and its action.
     QCOMPARE(rig.launcher.launches.size(), 2);
@@ -173,7 +173,7 @@ void RepetitionTest::offButtonDuringRepeatedFiring() {
     // Pressed while the first firing rings: no repetition is armed at all.
     SchedulerRig first;
     first.setRules({Repeating("r", "3", "10")});
-    first.signal.duringPlay = [&](const QString&) { first.scheduler.OffButtonClick(); };
+    first.signal.duringPlay = [&](const QString&) { first.scheduler.SwitchOffRinging(); };
     first.tickAt(QTime(8, 0));
     QVERIFY(!first.timer2.enabled());
     QCOMPARE(first.scheduler.RepeatingRule, -1);

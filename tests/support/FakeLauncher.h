@@ -3,25 +3,50 @@
 #include "platform/ShellLauncher.h"
 
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <functional>
 
 namespace zorelik::test {
 
-// Records every launch instead of starting anything.
+// Records every launch instead of starting anything. Each launch gets a made-up pid that
+// runs until the test ends it; a test may give it descendants.
 class FakeLauncher : public ShellLauncher {
   public:
     struct Launch {
         QString file, parameters, workingDir;
         bool operator==(const Launch&) const = default;
     };
-    void ShellLaunch(const QString& file, const QString& parameters,
-                     const QString& workingDir) override {
+    ProcessId ShellLaunch(const QString& file, const QString& parameters,
+                          const QString& workingDir) override {
         launches.push_back({file, parameters, workingDir});
+        const ProcessId pid = nextPid++;
+        live.insert(pid);
         if (onLaunch) onLaunch(launches.back());
+        return pid;
     }
+    bool running(ProcessId child) override { return live.contains(child); }
+    bool startedBy(ProcessId process, ProcessId child) override {
+        if (!live.contains(child)) return false;
+        for (ProcessId p = process; p != 0; p = parents.value(p)) {
+            if (p == child) return true;
+        }
+        return false;
+    }
+    bool terminate(ProcessId child) override {
+        if (!live.contains(child)) return false;
+        terminated << child;
+        return true;
+    }
+    ProcessId lastPid() const { return nextPid - 1; }
+
     QList<Launch> launches;
     std::function<void(const Launch&)> onLaunch;
+    ProcessId nextPid = 5001;
+    QSet<ProcessId> live;                // started and not yet ended
+    QMap<ProcessId, ProcessId> parents;  // descendants of started children
+    QList<ProcessId> terminated;
 };
 
 }  // namespace zorelik::test

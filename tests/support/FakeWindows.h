@@ -8,13 +8,15 @@
 
 namespace zorelik::test {
 
-// A desktop of titled windows in enumeration order; records closes and focus changes.
+// A desktop of titled windows in enumeration order, each of a process or none; records closes
+// and focus changes.
 class FakeWindows : public TopLevelWindows {
   public:
-    WindowId add(const QString& title) {
+    WindowId add(const QString& title, ProcessId pid = 0) {
         const WindowId w = next++;
         order.push_back(w);
         titles[w] = title;
+        if (pid != 0) pids[w] = pid;
         return w;
     }
     void remove(WindowId w) {
@@ -27,6 +29,7 @@ class FakeWindows : public TopLevelWindows {
         return {order.begin(), order.end()};
     }
     QString title(WindowId w) override { return titles.value(w); }
+    ProcessId process(WindowId w) override { return pids.value(w); }
     bool exists(WindowId w) override { return titles.contains(w); }
     WindowId foreground() override { return active; }
     void setForeground(WindowId w) override {
@@ -37,6 +40,7 @@ class FakeWindows : public TopLevelWindows {
 
     QList<WindowId> order;
     QMap<WindowId, QString> titles;
+    QMap<WindowId, ProcessId> pids;
     WindowId active = 0;
     WindowId next = 0x400001;
     int enumerations = 0;

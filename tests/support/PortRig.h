@@ -28,7 +28,7 @@ struct PortRig {
     QString tickAt(const QDateTime& t) {
         clock.set(t);
         try {
-            scheduler.Timer1Timer();
+            scheduler.Tick();
         } catch (const AppError& e) {
             return e.message();
         }

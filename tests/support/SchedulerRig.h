@@ -41,8 +41,8 @@ struct SchedulerRig {
     SchedulerRig() {
         settings.SchedulerReady = true;
         timer1.setEnabled(true);
-        timer1.onTimeout = [this] { report([this] { scheduler.Timer1Timer(); }); };
-        timer2.onTimeout = [this] { report([this] { scheduler.Timer2Timer(); }); };
+        timer1.onTimeout = [this] { report([this] { scheduler.Tick(); }); };
+        timer2.onTimeout = [this] { report([this] { scheduler.RepetitionDue(); }); };
     }
 
     template <class F>

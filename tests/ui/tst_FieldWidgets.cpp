@@ -1,7 +1,7 @@
 // The editor's special fields on their own: what typing does to them and the text they give.
 #include "EditorTyping.h"
-#include "ui/widgets/DateEdit.h"
 #include "ui/ErrorReport.h"
+#include "ui/widgets/DateEdit.h"
 #include "ui/widgets/SpinField.h"
 #include "ui/widgets/TextField.h"
 #include "ui/widgets/TimeField.h"
@@ -9,12 +9,15 @@
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "ui/QtTranslations.h"
 
 using namespace zorelik;
 
@@ -49,35 +52,52 @@ class EditorFieldsTest : public QObject {
     }
     void cleanup() { SetErrorReportSink({}); }
 
+    // The rule holds 12:00; the positions change as typing changes them. Only a time whose three
+    // required positions are filled reaches the rule.
     void timeTextFromPositions_data() {
         QTest::addColumn<QString>("positions");  // one character per position, blank for empty
         QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
         QTest::newRow("full") << "0930"
                               << "0930"
+                              << "0930"
                               << "09:30";
+        // Stored with its leading zero: "930" would be read as 93:0 and never ring.
         QTest::newRow("first empty") << " 930"
-                                     << "930"
+                                     << "0930"
+                                     << "0930"
                                      << "#9:30";
         QTest::newRow("inner empty") << "09 0"
                                      << "09 0"
+                                     << "1200"
                                      << "09:#0";
+        QTest::newRow("last empty") << "093 "
+                                    << "093 "
+                                    << "1200"
+                                    << "09:3#";
         QTest::newRow("empty") << "    "
                                << ""
+                               << "1200"
                                << "##:##";
         QTest::newRow("one digit") << "0   "
                                    << "0   "
+                                   << "1200"
                                    << "0#:##";
         QTest::newRow("out of range kept") << "9999"
+                                           << "9999"
                                            << "9999"
                                            << "99:99";
     }
     void timeTextFromPositions() {
-        QFETCH(QString, positions);
         TimeField f;
+        f.setFieldText(QStringLiteral("1200"));
+        QFETCH(QString, positions);
         f.setSlots(positions);
         QFETCH(QString, text);
         QCOMPARE(f.fieldText(), text);
+        QFETCH(QString, stored);
+        QCOMPARE(f.storedText(), stored);
         QFETCH(QString, shown);
         QCOMPARE(f.displayText(), shown);
     }
@@ -102,21 +122,31 @@ class EditorFieldsTest : public QObject {
         f.setFieldText(text);
         QFETCH(QString, shown);
         QCOMPARE(f.displayText(), shown);
+        // A time from a file that the field can show whole is stored in its written form; any
+        // other text stays as it came until the user completes the field.
+        QCOMPARE(f.storedText(), text == u"930" ? QStringLiteral("0930") : text);
     }
 
-    void typingTimeStoresEveryKeystroke() {
+    void typingTimeStoresOnlyACompleteTime() {
         TimeField f;
-        QStringList seen;
-        connect(&f, &MaskedField::changed, [&] { seen << f.fieldText(); });
+        QStringList shown, stored;
+        connect(&f, &MaskedField::changed, [&] {
+            shown << f.displayText();
+            stored << f.storedText();
+        });
         f.setCursorPosition(0);
         QTest::keyClicks(&f, "0930");
-        QCOMPARE(seen, (QStringList{"0   ", "09  ", "093 ", "0930"}));
-        QCOMPARE(f.displayText(), QStringLiteral("09:30"));
+        QCOMPARE(shown, (QStringList{"0#:##", "09:##", "09:3#", "09:30"}));
+        QCOMPARE(stored, (QStringList{"", "", "", "0930"}));
 
         f.setCursorPosition(0);
         QTest::keyClick(&f, Qt::Key_Delete);
-        QCOMPARE(f.fieldText(), QStringLiteral("930"));
         QCOMPARE(f.displayText(), QStringLiteral("#9:30"));
+        QCOMPARE(f.storedText(), QStringLiteral("0930"));
+        f.selectAll();
+        QTest::keyClick(&f, Qt::Key_Delete);
+        QCOMPARE(f.displayText(), QStringLiteral("##:##"));
+        QCOMPARE(f.storedText(), QStringLiteral("0930"));
     }
 
     void timeRefusesAllButDigits() {
@@ -174,11 +204,59 @@ class EditorFieldsTest : public QObject {
         QCOMPARE(reports.size(), 1);
     }
 
+    void escapeAfterTheRefusalPutsBackTheStoredTime() {
+        auto* f = new TimeField;
+        Window w(f);
+        f->setFieldText(QStringLiteral("0715"));
+        QVERIFY(!f->takeEscape());  // no refusal yet: Esc keeps its meaning in the window
+        f->selectAll();
+        QTest::keyClick(f, Qt::Key_Delete);
+        QTest::keyClicks(f, "1");
+        QCOMPARE(f->displayText(), QStringLiteral("1#:##"));
+        QCOMPARE(f->storedText(), QStringLiteral("0715"));
+        QTest::keyClick(f, Qt::Key_Tab);
+        QVERIFY(f->refusalPending());
+        QSignalSpy changed(f, &MaskedField::changed);
+        QVERIFY(f->takeEscape());
+        QCOMPARE(f->displayText(), QStringLiteral("07:15"));
+        QCOMPARE(f->storedText(), QStringLiteral("0715"));
+        QCOMPARE(changed.count(), 1);
+        QVERIFY(!f->refusalPending());
+        QVERIFY(!f->takeEscape());
+        QTest::keyClick(f, Qt::Key_Tab);
+        QVERIFY(w.other->hasFocus());  // nothing left to refuse
+    }
+
+    // The rule holds 01.02.2000; only a date that can be evaluated, or none, reaches it.
+    void dateStoresOnlyAValidOrEmptyDate_data() {
+        QTest::addColumn<QString>("positions");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("valid") << "25122026"
+                               << "25.12.2026";
+        QTest::newRow("wholly empty") << "        "
+                                      << "  .  .    ";
+        QTest::newRow("one digit") << "2       "
+                                   << "01.02.2000";
+        QTest::newRow("year not finished") << "2512202 "
+                                           << "01.02.2000";
+        QTest::newRow("no such day") << "31022026"
+                                     << "01.02.2000";
+        QTest::newRow("year zero") << "01010000"
+                                   << "01.02.2000";
+    }
+    void dateStoresOnlyAValidOrEmptyDate() {
+        DateEdit d;
+        d.setFieldText(QStringLiteral("01.02.2000"));
+        QFETCH(QString, positions);
+        d.edit()->setSlots(positions);
+        QTEST(d.storedText(), "stored");
+    }
+
     void leavingIsAllowedWhenOnlyTheFirstIsEmptyOrNothingChanged_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("text");
         QTest::newRow("only the first empty") << "#930"
-                                              << "930";
+                                              << "0930";
         QTest::newRow("untouched empty field") << ""
                                                << "";
     }
@@ -239,6 +317,12 @@ class EditorFieldsTest : public QObject {
         QCOMPARE(cal->weekdayTextFormat(Qt::Friday).foreground().color(),
                  QTextCharFormat().foreground().color());
         QCOMPARE(cal->selectedDate(), QDate::currentDate());
+        // Russian month and day names, whatever the session's language.
+        QCOMPARE(cal->locale().language(), QLocale::Russian);
+        auto* month = cal->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+        QVERIFY(month);
+        QCOMPARE(month->text(),
+                 QLocale(QLocale::Russian).standaloneMonthName(QDate::currentDate().month()));
 
         emit cal->clicked(QDate(2026, 3, 8));
         QCOMPARE(d->fieldText(), QStringLiteral("08.03.2026"));
@@ -246,6 +330,17 @@ class EditorFieldsTest : public QObject {
         QVERIFY(!cal->isVisible());
         d->openCalendar();
         QCOMPARE(cal->selectedDate(), QDate(2026, 3, 8));
+    }
+
+    // Qt's own texts (the file dialog, the standard buttons) in Russian, from the system's
+    // Qt translations.
+    void qtTextsInRussian() {
+        QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"),
+                 QStringLiteral("Перейти к:"));
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&'),
+                 QStringLiteral("Отмена"));
     }
 
     void spinValueAsTyped_data() {

@@ -21,8 +21,10 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QToolButton>
 #include <functional>
 
 using namespace zorelik;
@@ -80,14 +82,14 @@ const QList<EditCase>& EditCases() {
          },
          QStringLiteral("Утренний сигнал,T,0800-0715,0:1111111,1:C:\\SOUNDS\\RING.WAV,1:3;5,"
                         "1:C:\\PROGRAMS\\NEWS.EXE /MIN")},
+        // An incomplete time stays out of the rule: it keeps its last complete one.
         {"time to, digit cleared",
          [](EditorHarness& h) {
              auto* t = Field<TimeField>(h, "MaskEdit2");
              t->setCursorPosition(3);
              QTest::keyClick(t, Qt::Key_Delete);
          },
-         QStringLiteral("Утренний сигнал,T,0700-07 5,0:1111111,1:C:\\SOUNDS\\RING.WAV,1:3;5,"
-                        "1:C:\\PROGRAMS\\NEWS.EXE /MIN")},
+         kMorning},
         {"day box", [](EditorHarness& h) { Field<QCheckBox>(h, "CheckBox3")->click(); },
          QStringLiteral("Утренний сигнал,T,0700-0715,0:1101111,1:C:\\SOUNDS\\RING.WAV,1:3;5,"
                         "1:C:\\PROGRAMS\\NEWS.EXE /MIN")},
@@ -181,6 +183,21 @@ class EditorRulesTest : public QObject {
             if (captioned)
                 QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->objectName()));
         }
+        // Four digits show whole in the repetition fields and the channel field.
+        for (const char* name : {"TimesAmount", "MinutesBetween", "SpinEdit1"}) {
+            auto* spin = Field<SpinField>(h, name);
+            QStyleOptionSpinBox opt;
+            opt.initFrom(spin);
+            opt.buttonSymbols = spin->buttonSymbols();
+            opt.frame = spin->hasFrame();
+            const QRect text = spin->style()->subControlRect(QStyle::CC_SpinBox, &opt,
+                                                             QStyle::SC_SpinBoxEditField, spin);
+            QVERIFY2(text.width() >= spin->fontMetrics().horizontalAdvance("1000") + 2, name);
+        }
+        // Each rule's whole name is there to read: a tooltip, and no eliding.
+        auto* list = Field<QListWidget>(h, "CheckListBox1");
+        QCOMPARE(list->textElideMode(), Qt::ElideNone);
+        QCOMPARE(list->item(0)->toolTip(), QStringLiteral("Утренний сигнал"));
         // The first date field sits in the blanks of the second period item, before "по".
         auto* item = Field<QRadioButton>(h, "RadioGroup1Item1");
         auto* from = Field<DateEdit>(h, "DateEdit1");
@@ -255,7 +272,7 @@ class EditorRulesTest : public QObject {
         QCOMPARE(h.editor.ruleRowText(1), QStringLiteral("Новости"));
     }
 
-    void eachKeystrokeOfATimeIsStored() {
+    void aTimeReachesTheFileOnlyWhenComplete() {
         EditorHarness h(IniWithRules({kMorning}));
         auto* t = Field<TimeField>(h, "MaskEdit1");
         t->selectAll();
@@ -268,7 +285,30 @@ class EditorRulesTest : public QObject {
             ExtractField(h.fileRule(1), pos, u",");
             stored << ExtractField(h.fileRule(1), pos, u"-");
         }
-        QCOMPARE(stored, (QStringList{"0   ", "09  ", "093 ", "0930"}));
+        QCOMPARE(stored, (QStringList{"0700", "0700", "0700", "0930"}));
+        QVERIFY(h.reports.isEmpty());
+    }
+
+    // Typed over the old date, digit by digit: the rule keeps the old one until the new is
+    // valid; emptying the field stores the null date.
+    void aDateReachesTheRuleOnlyWhenValidOrEmpty() {
+        EditorHarness h(IniWithRules({kNews}));
+        auto* from = Field<DateEdit>(h, "DateEdit1")->edit();
+        from->selectAll();
+        QTest::keyClick(from, Qt::Key_Delete);
+        QCOMPARE(h.store.Rules[0], QString(kNews).replace("01.02.2000", "  .  .    "));
+        QStringList stored;
+        for (char c : QByteArray("31022000")) {
+            QTest::keyClicks(from, QString(QChar(c)));
+            stored << h.store.Rules[0].section(u':', 1, 1).left(10);
+        }
+        // 31.02 is no date: still the null one. Then the day is put right.
+        QCOMPARE(stored, QStringList(8, "  .  .    "));
+        from->setCursorPosition(0);
+        QTest::keyClicks(from, "2");
+        QCOMPARE(h.store.Rules[0], QString(kNews).replace("01.02.2000", "21.02.2000"));
+        QCOMPARE(h.fileRule(1), h.store.Rules[0]);
+        QVERIFY(h.reports.isEmpty());
     }
 
     void showingARuleReadsBackTheSameText_data() {
@@ -277,8 +317,10 @@ class EditorRulesTest : public QObject {
         QTest::newRow("weekly, signal, repetition, program") << kMorning << kMorning;
         QTest::newRow("date range, tv") << kNews << kNews;
         QTest::newRow("new rule") << NewRuleText(4) << NewRuleText(4);
+        // A file may hold times the editor no longer writes: "930" is written as 0930, and an
+        // incomplete one stays as it is until it is typed whole.
         QTest::newRow("incomplete times") << "a,F,930-09 0,0:1010100,0,0,1:x"
-                                          << "a,F,930-09 0,0:1010100,0,0,1:x";
+                                          << "a,F,0930-09 0,0:1010100,0,0,1:x";
         QTest::newRow("blank dates") << "b,T,0000-2359,1:  .02.2000-  .  .    ,1:,0,1:"
                                      << "b,T,0000-2359,1:  .02.2000-  .  .    ,1:,0,1:";
         QTest::newRow("short days") << "c,T,0000-2359,0:11,0,0,1:"
@@ -341,31 +383,57 @@ class EditorRulesTest : public QObject {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
         QTest::newRow("period") << "X,T,0100-0200,abc:1111111,0,0,1:"
-                                << "'abc' is not a valid integer value.";
+                                << "'abc' is not a valid integer value";
         QTest::newRow("times") << "X,T,0100-0200,0:1111111,0,1:x;5,1:"
-                               << "'x' is not a valid integer value.";
+                               << "'x' is not a valid integer value";
         QTest::newRow("minutes") << "X,T,0100-0200,0:1111111,0,1:3;,1:"
-                                 << "'' is not a valid integer value.";
+                                 << "'' is not a valid integer value";
         QTest::newRow("action") << "X,T,0100-0200,0:1111111,0,0,q:"
-                                << "'q' is not a valid integer value.";
+                                << "'q' is not a valid integer value";
         QTest::newRow("channel") << "X,T,0100-0200,0:1111111,0,0,0:7a"
-                                 << "'7a' is not a valid integer value.";
+                                 << "'7a' is not a valid integer value";
+        // Read back as its first 1023 characters: the cut lands in the file name, and the
+        // fields after it are missing.
+        QTest::newRow("cut at 1023 characters")
+            << "X,T,0100-0200,0:1111111,1:/" + QString(1100, u'a') + ".wav,0,1:/bin/true"
+            << "'' is not a valid integer value";
     }
     void aRuleThatDoesNotConvertSetsNothing() {
         QFETCH(QString, text);
+        QFETCH(QString, message);
         EditorHarness h(IniWithRules({kMorning, text}));
+        text = text.left(1023);
         h.removeIni();
         h.editor.findChild<QListWidget*>("CheckListBox1")->setCurrentRow(1);
-        QTEST(h.reports.value(0), "message");
-        QCOMPARE(h.reports.size(), 1);
+        QCOMPARE(h.reports, QStringList{message + u'.'});
         QCOMPARE(Field<QLineEdit>(h, "EventName")->text(), QStringLiteral("Утренний сигнал"));
         QCOMPARE(Field<TimeField>(h, "MaskEdit1")->fieldText(), QStringLiteral("0700"));
         QCOMPARE(h.store.Rules[1], text);
         QVERIFY(!h.iniExists());
-        // The fields still hold rule 0 while row 1 is selected: a change stores them nowhere.
+        // The fields still hold rule 0: they are closed, and the caption says why, also after
+        // the tick has set its status.
+        auto* group = Field<QGroupBox>(h, "GroupBox1");
+        h.editor.setGroupCaption(QStringLiteral(" Текущее правило (состояние: неактивно)"));
+        for (const char* name : {"EventName", "MaskEdit1", "RadioGroup1", "CheckBox8", "WaveFile",
+                                 "RepeatSignal", "RadioGroup2", "Edit1"})
+            QVERIFY2(!Field<QWidget>(h, name)->isEnabled(), name);
+        QVERIFY2(group->title().startsWith(" Правило не может быть показано: "),
+                 qPrintable(group->title()));
+        QVERIFY(group->toolTip().contains(message));
         TypeText(Field<QLineEdit>(h, "EventName"), "!");
         QCOMPARE(h.store.Rules[0], kMorning);
         QCOMPARE(h.store.Rules[1], text);
+        QVERIFY(!h.iniExists());
+        // Deleting it is still possible; the list's buttons stay.
+        QVERIFY(Field<QPushButton>(h, "BitBtn2")->isEnabled());
+
+        // Another rule shown opens the fields again, with the tick's status.
+        h.editor.findChild<QListWidget*>("CheckListBox1")->setCurrentRow(0);
+        QVERIFY(Field<QLineEdit>(h, "EventName")->isEnabled());
+        QVERIFY(Field<QCheckBox>(h, "CheckBox1")->isEnabled());
+        QVERIFY(!Field<DateEdit>(h, "DateEdit1")->isEnabled());  // a weekly rule
+        h.editor.setGroupCaption(QStringLiteral(" Текущее правило (состояние: активно)"));
+        QCOMPARE(group->title(), QStringLiteral(" Текущее правило (состояние: активно)"));
         QCOMPARE(h.fileRule(2), text);
     }
 
@@ -458,7 +526,7 @@ class EditorRulesTest : public QObject {
         QCOMPARE(h.fileValue("Scheduler", "RightsAmount"), QString::number(left.size()));
     }
 
-    void togglingACheckMarkChangesOnlyEnabledAndWritesNothing() {
+    void togglingACheckMarkChangesOnlyEnabledAndSavesAtOnce() {
         EditorHarness h(IniWithRules({kMorning, kNews}));
         Field<QLineEdit>(h, "EventName")->setText("saved once");
         const QByteArray before = [&] {
@@ -479,13 +547,13 @@ class EditorRulesTest : public QObject {
         QVERIFY(!h.editor.ruleRowChecked(1));
         QCOMPARE(h.store.Rules[1], QString(news).replace(8, 1, u'F'));
         QCOMPARE(h.store.Rules[1].size(), news.size());
+        // The file has it at once, and nothing else changed in it.
         QFile f(h.iniPath());
         f.open(QIODevice::ReadOnly);
-        QCOMPARE(f.readAll(), shown);
-        QCOMPARE(h.fileRule(2), news);
-        // The next save takes it along.
-        Field<QPushButton>(h, "BitBtn3")->click();
+        QCOMPARE(f.readAll(), QByteArray(shown).replace(",T,2100", ",F,2100"));
         QCOMPARE(h.fileRule(2), QString(news).replace(8, 1, u'F'));
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(h.fileRule(2), news);
     }
 
     void clickingTheBoxOfAnotherRowSelectsItAndTogglesIt() {
@@ -504,7 +572,7 @@ class EditorRulesTest : public QObject {
         QCOMPARE(Field<QLineEdit>(h, "EventName")->text(), QStringLiteral("Новости"));
         QVERIFY(!h.editor.ruleRowChecked(1));
         QCOMPARE(h.store.Rules[1], QString(kNews).replace(8, 1, u'F'));
-        QCOMPARE(h.fileRule(2), kNews);  // shown and saved before the toggle, which saves nothing
+        QCOMPARE(h.fileRule(2), QString(kNews).replace(8, 1, u'F'));
         QVERIFY(h.editor.ruleRowChecked(0));
     }
 
@@ -536,11 +604,33 @@ class EditorRulesTest : public QObject {
         QCOMPARE(Field<QLineEdit>(h, "WaveFile")->text(), QString());
     }
 
+    void theBrowseButtonIsReachedWithTab() {
+        EditorHarness h(IniWithRules({kMorning}));
+        h.editor.show();
+        h.editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.editor));
+        auto* wave = Field<QLineEdit>(h, "WaveFile");
+        auto* browse = Field<QToolButton>(h, "WaveBrowse");
+        wave->setFocus();
+        QTest::keyClick(wave, Qt::Key_Tab);
+        QVERIFY(browse->hasFocus());
+        QTest::keyClick(browse, Qt::Key_Tab);
+        QVERIFY(Field<QPushButton>(h, "WaveTest")->hasFocus());
+        // Inside the field, at its right end, the text stopping before it.
+        QVERIFY(wave->rect().contains(browse->geometry()));
+        QVERIFY(browse->geometry().right() >= wave->width() - 4);
+        QVERIFY(wave->textMargins().right() >= browse->width());
+    }
+
     void aBrowsedFileNeedsTheSameCharactersAsATypedOne() {
         EditorHarness h(IniWithRules({kMorning}));
-        QVERIFY(h.editor.findChild<QAction*>("WaveBrowse"));
-        QVERIFY(!h.editor.chooseWaveFile("/home/u/a,b.wav"));
-        QVERIFY(!h.editor.chooseWaveFile("/home/u/日本.wav"));
+        auto* browse = h.editor.findChild<QToolButton*>("WaveBrowse");
+        QVERIFY(browse);
+        QString why;
+        QVERIFY(!h.editor.chooseWaveFile("/home/u/a,b.wav", &why));
+        QVERIFY2(why.contains("/home/u/a,b.wav") && why.contains("запятая"), qPrintable(why));
+        QVERIFY(!h.editor.chooseWaveFile("/home/u/日本.wav", &why));
+        QVERIFY2(why.contains("windows-1251"), qPrintable(why));
         QCOMPARE(h.store.Rules[0], kMorning);
         QVERIFY(h.editor.chooseWaveFile("/home/u/звонок.wav"));
         QCOMPARE(h.fileRule(1),
@@ -565,11 +655,20 @@ class EditorRulesTest : public QObject {
         from->setFocus();
         from->setCursorPosition(3);
         QTest::keyClick(from, Qt::Key_Delete);
-        QCOMPARE(h.fileRule(1).section(u',', 2, 2), QStringLiteral("07 0-0715"));
+        QCOMPARE(from->displayText(), QStringLiteral("07:#0"));
+        QCOMPARE(h.fileRule(1).section(u',', 2, 2), QStringLiteral("0700-0715"));
         QTest::keyClick(from, Qt::Key_Tab);
         QVERIFY(from->hasFocus());
         QTRY_COMPARE(h.reports,
                      QStringList{"Введено неверное значение.  Нажмите Esc для отмены изменений."});
+        // Esc, as the message says: the last stored time is back, and leaving is allowed.
+        QVERIFY(from->takeEscape());
+        QCOMPARE(from->displayText(), QStringLiteral("07:00"));
+        QTest::keyClick(from, Qt::Key_Tab);
+        QVERIFY(!from->hasFocus());
+        QCOMPARE(h.fileRule(1), h.store.Rules[0]);
+        QCOMPARE(h.store.Rules[0].section(u',', 2, 2), QStringLiteral("0700-0715"));
+        QCOMPARE(h.reports.size(), 1);
     }
 
     void tvWindowSavesOnEveryKeystroke() {

@@ -69,7 +69,8 @@ class MainWindowTest : public QObject {
         exe = dir->filePath(QStringLiteral("zorelik"));
         ini = dir->filePath(QStringLiteral("zorelik.INI"));
         store = RuleStore{};
-        form = std::make_unique<TForm1>(store, exe, location);
+        settings = std::make_unique<Settings>(store, exe, location);
+        form = std::make_unique<TForm1>(store, *settings);
         form->setTickTimer(&tick);
         form->RxTrayIcon1().hostAvailable = [this] { return trayHost; };
         trayHost = true;
@@ -396,6 +397,7 @@ class MainWindowTest : public QObject {
     RuleStore store;
     test::FakeTimer tick;
     LinuxSettingsLocation location;
+    std::unique_ptr<Settings> settings;
     std::unique_ptr<TForm1> form;
     bool trayHost = true;
     QStringList reports;

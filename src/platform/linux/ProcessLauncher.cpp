@@ -1,8 +1,10 @@
 #include "platform/linux/ProcessLauncher.h"
 
+#include "platform/linux/ProcessTree.h"
 #include "platform/linux/ShellWords.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -61,8 +63,8 @@ ProcessLauncher::~ProcessLauncher() {
     }
 }
 
-void ProcessLauncher::spawn(const QString& program, const QStringList& args,
-                            const QString& workingDir, const QString& shownName) {
+ProcessId ProcessLauncher::spawn(const QString& program, const QStringList& args,
+                                 const QString& workingDir, const QString& shownName) {
     const QByteArray path = QFile::encodeName(program);
     std::vector<QByteArray> encoded{path};
     for (const QString& a : args) encoded.push_back(a.toLocal8Bit());
@@ -94,9 +96,10 @@ void ProcessLauncher::spawn(const QString& program, const QStringList& args,
     if (error != 0) {
         Complain(QStringLiteral("cannot start \"%1\": %2")
                      .arg(shownName, QString::fromLocal8Bit(std::strerror(error))));
-        return;
+        return 0;
     }
     reapWhenDone(pid);
+    return pid;
 }
 
 void ProcessLauncher::reapWhenDone(pid_t pid) {
@@ -119,27 +122,24 @@ void ProcessLauncher::reapWhenDone(pid_t pid) {
     running_[pid] = std::move(notifier);
 }
 
-void ProcessLauncher::openWithDesktop(const QString& target, const QString& workingDir) {
+ProcessId ProcessLauncher::openWithDesktop(const QString& target, const QString& workingDir) {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
         Complain(QStringLiteral("cannot open \"%1\": xdg-open is not installed").arg(target));
-        return;
+        return 0;
     }
-    spawn(opener, {target}, workingDir, target);
+    return spawn(opener, {target}, workingDir, target);
 }
 
-void ProcessLauncher::ShellLaunch(const QString& file, const QString& parameters,
-                                  const QString& workingDir) {
-    if (file.isEmpty()) return;
+ProcessId ProcessLauncher::ShellLaunch(const QString& file, const QString& parameters,
+                                       const QString& workingDir) {
+    if (file.isEmpty()) return 0;
     const QStringList args = SplitShellWords(parameters);
 
     // A bare name is a program on PATH first, as at a shell prompt.
     if (!file.contains(u'/')) {
         const QString onPath = QStandardPaths::findExecutable(file);
-        if (!onPath.isEmpty()) {
-            spawn(onPath, args, workingDir, file);
-            return;
-        }
+        if (!onPath.isEmpty()) return spawn(onPath, args, workingDir, file);
     }
     // A relative path names a file from where we stand, or else from the working folder.
     QFileInfo info(QDir::current().absoluteFilePath(file));
@@ -147,16 +147,38 @@ void ProcessLauncher::ShellLaunch(const QString& file, const QString& parameters
         info = QFileInfo(QDir(workingDir).absoluteFilePath(file));
     if (info.exists()) {
         if (info.isFile() && info.isExecutable()) {
-            spawn(info.absoluteFilePath(), args, workingDir, file);
-        } else {
-            // An absolute path, so that a name beginning with "-" is never taken as an option.
-            openWithDesktop(info.absoluteFilePath(), workingDir);
+            return spawn(info.absoluteFilePath(), args, workingDir, file);
         }
-    } else if (LooksLikeUrl(file)) {
-        openWithDesktop(file, workingDir);
-    } else {
-        Complain(QStringLiteral("cannot start \"%1\": no such program or file").arg(file));
+        // An absolute path, so that a name beginning with "-" is never taken as an option.
+        return openWithDesktop(info.absoluteFilePath(), workingDir);
     }
+    if (LooksLikeUrl(file)) return openWithDesktop(file, workingDir);
+    Complain(QStringLiteral("cannot start \"%1\": no such program or file").arg(file));
+    return 0;
+}
+
+// Reaping happens only in the notifier on this thread, so a child found in running_ here
+// stays unreaped (its pid ours) until these calls return.
+bool ProcessLauncher::running(ProcessId child) {
+    const auto it = running_.find(pid_t(child));
+    if (it == running_.end()) return false;
+    // Ended but not yet reaped counts as ended: its pidfd is readable then.
+    pollfd p{int(it->second->socket()), POLLIN, 0};
+    return ::poll(&p, 1, 0) == 0;
+}
+
+bool ProcessLauncher::startedBy(ProcessId process, ProcessId child) {
+    return running_.count(pid_t(child)) != 0 && DescendsFrom(process, child);
+}
+
+bool ProcessLauncher::terminate(ProcessId child) {
+    const auto it = running_.find(pid_t(child));
+    if (it == running_.end()) return false;
+    syscall(SYS_pidfd_send_signal, int(it->second->socket()), SIGTERM, nullptr, 0);
+    // Its group bears its pid (each child starts a session of its own); while the child is
+    // unreaped no other process can lead a group of that number.
+    ::kill(-pid_t(child), SIGTERM);
+    return true;
 }
 
 }  // namespace zorelik

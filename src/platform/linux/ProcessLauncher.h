@@ -12,7 +12,9 @@ namespace zorelik {
 // Starts programs directly with posix_spawn, never through a shell, each in a session of its
 // own; a finished child is reaped as soon as it ends, so none is left a zombie. A file that
 // is not an executable program (a document, a folder, a URL) is opened with the desktop's
-// default application through xdg-open. Failures go to stderr.
+// default application through xdg-open. Failures go to stderr. A child is known as ours
+// (running, startedBy, terminate) from its start until it has been reaped: till then its pid
+// cannot name another process.
 class ProcessLauncher : public ShellLauncher {
   public:
     ProcessLauncher() = default;
@@ -20,16 +22,19 @@ class ProcessLauncher : public ShellLauncher {
     ProcessLauncher& operator=(const ProcessLauncher&) = delete;
     ~ProcessLauncher() override;
 
-    void ShellLaunch(const QString& file, const QString& parameters,
-                     const QString& workingDir) override;
+    ProcessId ShellLaunch(const QString& file, const QString& parameters,
+                          const QString& workingDir) override;
+    bool running(ProcessId child) override;
+    bool startedBy(ProcessId process, ProcessId child) override;
+    bool terminate(ProcessId child) override;
 
   private:
-    void spawn(const QString& program, const QStringList& args, const QString& workingDir,
-               const QString& shownName);
-    void openWithDesktop(const QString& target, const QString& workingDir);
+    ProcessId spawn(const QString& program, const QStringList& args, const QString& workingDir,
+                    const QString& shownName);
+    ProcessId openWithDesktop(const QString& target, const QString& workingDir);
     void reapWhenDone(pid_t pid);
 
-    // Children still running, each watched through a pidfd.
+    // Children not yet reaped, each watched through a pidfd (the notifier's socket).
     std::map<pid_t, std::unique_ptr<QSocketNotifier>> running_;
 };
 

@@ -106,6 +106,15 @@ QString XcbTopLevelWindows::title(WindowId w) {
     return result;
 }
 
+ProcessId XcbTopLevelWindows::process(WindowId w) {
+    if (!x_.get() || w == 0) return 0;
+    xcb_atom_t type = XCB_ATOM_NONE;
+    const auto value = property(w, x_.atom("_NET_WM_PID"), &type);
+    x_.flushAndDrain();
+    if (!value || type != XCB_ATOM_CARDINAL || value->size() < 4) return 0;
+    return Words(*value)[0];
+}
+
 bool XcbTopLevelWindows::exists(WindowId w) {
     xcb_connection_t* c = x_.get();
     if (!c || w == 0) return false;

@@ -1,7 +1,11 @@
 #include "ui/widgets/DateEdit.h"
 
+#include "rules/AppError.h"
+#include "rules/Conversions.h"
+
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QLocale>
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,7 +27,10 @@ DateEdit::DateEdit(QWidget* parent)
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setFixedWidth(16);
     setFocusProxy(edit_);
-    connect(edit_, &MaskedField::changed, this, &DateEdit::changed);
+    connect(edit_, &MaskedField::changed, this, [this] {
+        followEdit();
+        emit changed();
+    });
     connect(edit_, &MaskedField::refused, this, &DateEdit::refused);
     connect(button_, &QToolButton::clicked, this, &DateEdit::openCalendar);
 }
@@ -40,7 +47,26 @@ void DateEdit::setFieldText(const QString& text) {
     static constexpr int at[] = {0, 1, 3, 4, 6, 7, 8, 9};
     QString digits;
     for (int i : at) digits += i < text.size() ? text[i] : QChar(u' ');
+    stored_ = text;
     edit_->setSlots(digits);
+    if (storable()) stored_ = fieldText();
+}
+
+bool DateEdit::storable() const {
+    int filled = 0;
+    for (int i = 0; i < edit_->slotCount(); ++i) filled += edit_->slotEmpty(i) ? 0 : 1;
+    if (filled == 0) return true;
+    if (filled < edit_->slotCount()) return false;
+    // The evaluation's own conversion decides what a valid date is.
+    try {
+        return StrToDate(fieldText()).isValid();
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+void DateEdit::followEdit() {
+    if (storable()) stored_ = fieldText();
 }
 
 void DateEdit::setDate(const QDate& day) {
@@ -58,6 +84,8 @@ void DateEdit::openCalendar() {
         auto* box = new QVBoxLayout(popup_);
         box->setContentsMargins(1, 1, 1, 1);
         calendar_ = new QCalendarWidget(popup_);
+        // Month and day names in Russian, whatever the session's language.
+        calendar_->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
         calendar_->setFirstDayOfWeek(Qt::Monday);
         calendar_->setGridVisible(true);
         QTextCharFormat weekend;

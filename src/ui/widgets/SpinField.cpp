@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -46,6 +48,21 @@ int SpinField::value() const {
     // what the rule text can read back.
     v = std::nearbyint(std::clamp(v, double(INT_MIN), double(INT_MAX)));
     return int(v);
+}
+
+QSize SpinField::sizeHint() const {
+    ensurePolished();
+    const QFontMetrics fm(lineEdit()->font());
+    // At least four digits: a value typed beyond the range stays in view until it is left.
+    int digit = 0;
+    for (char16_t d = u'0'; d <= u'9'; ++d) digit = std::max(digit, fm.horizontalAdvance(QChar(d)));
+    int text = 4 * digit;
+    for (int v : {min_, max_}) text = std::max(text, fm.horizontalAdvance(QString::number(v)));
+    text += 2;  // the cursor after the last digit
+    QStyleOptionSpinBox opt;
+    initStyleOption(&opt);
+    const QSize contents(text, lineEdit()->sizeHint().height());
+    return style()->sizeFromContents(QStyle::CT_SpinBox, &opt, contents, this);
 }
 
 void SpinField::setShown(const QString& text) {

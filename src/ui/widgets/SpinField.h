@@ -21,6 +21,10 @@ class SpinField : public QAbstractSpinBox {
     QString text() const;
     void setValue(int v);  // clamped to the range; emits changed() only when the text changes
 
+    // Room for four digits ("1000") or the widest number of the range, with the arrows.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString&) const override {}
     void stepBy(int steps) override;

@@ -8,7 +8,10 @@
 
 namespace zorelik {
 
-TimeField::TimeField(QWidget* parent) : MaskedField(QStringLiteral("__:__"), u'#', parent) {}
+TimeField::TimeField(QWidget* parent) : MaskedField(QStringLiteral("__:__"), u'#', parent) {
+    // Connected before anyone else, so that the field's listeners see the new stored text.
+    connect(this, &MaskedField::changed, this, &TimeField::followEdit);
+}
 
 QString TimeField::invalidInputMessage() {
     return QStringLiteral("Введено неверное значение.  Нажмите Esc для отмены изменений");
@@ -17,8 +20,9 @@ QString TimeField::invalidInputMessage() {
 QString TimeField::fieldText() const {
     QString text;
     for (int i = 0; i < slotCount(); ++i) {
-        if (slotEmpty(i) && text.isEmpty()) continue;
-        text += slotEmpty(i) ? QChar(u' ') : slotAt(i);
+        if (slotEmpty(i) && text.isEmpty() && (i > 0 || slotEmpty(1))) continue;
+        // An empty tens of hours is a leading zero: "930" would read as 93:0, not 9:30.
+        text += slotEmpty(i) ? QChar(i == 0 ? u'0' : u' ') : slotAt(i);
     }
     return text;
 }
@@ -27,7 +31,25 @@ void TimeField::setFieldText(const QString& text) {
     QString digits(slotCount(), u' ');
     const int n = qMin(int(text.size()), slotCount());
     for (int k = 0; k < n; ++k) digits[slotCount() - 1 - k] = text[text.size() - 1 - k];
+    refusalPending_ = false;
+    // Set before the positions, whose change signal the rule's store follows.
+    stored_ = text;
     setSlots(digits);
+    if (complete()) stored_ = fieldText();
+}
+
+void TimeField::followEdit() {
+    if (!complete()) return;
+    stored_ = fieldText();
+    refusalPending_ = false;
+}
+
+bool TimeField::takeEscape() {
+    if (!refusalPending_) return false;
+    const QString back = stored_;
+    setFieldText(back);
+    putCursorOnSlot(0);
+    return true;
 }
 
 int TimeField::firstEmptyRequired() const {
@@ -43,6 +65,7 @@ void TimeField::focusOutEvent(QFocusEvent* e) {
     const int empty = firstEmptyRequired();
     if (!isUserModified() || empty < 0) return;
     QApplication::beep();
+    refusalPending_ = true;
     emit refused();
     setFocus(Qt::OtherFocusReason);
     putCursorOnSlot(empty);

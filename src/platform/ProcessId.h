@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+
+namespace zorelik {
+
+using ProcessId = std::int64_t;  // 0: no process
+
+}  // namespace zorelik
