@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QDate>
+#include <QFileInfo>
+#include <QTimer>
 #include <cstdio>
 
 using namespace zorelik;
@@ -30,14 +32,21 @@ int main(int argc, char** argv) {
             stderr);
     const QString exePath = QCoreApplication::applicationFilePath();
 
-    SingleInstance instance(SettingsFileFor(exePath));
+    // One instance per program file: a key that no folder's state can change, so that a
+    // settings folder turned read-only never lets a second instance start beside the first.
+    SingleInstance instance(exePath, QFileInfo(SettingsFileFor(exePath)).absolutePath());
+    QString unchecked;
     switch (instance.start()) {
         case SingleInstance::Outcome::Activated:
             return 0;
         case SingleInstance::Outcome::Failed:
-            std::fputs("zorelik: cannot tell whether another instance runs; not starting\n",
-                       stderr);
-            return 1;
+            // One instance too many beats no alarm clock: start, and tell the user why.
+            unchecked = QStringLiteral(
+                            "Не удаётся проверить, не запущена ли программа уже (%1); она "
+                            "работает без этой проверки")
+                            .arg(instance.failure());
+            std::fprintf(stderr, "zorelik: %s\n", qPrintable(unchecked));
+            break;
         case SingleInstance::Outcome::First:
             break;
     }
@@ -64,6 +73,8 @@ int main(int argc, char** argv) {
     QObject::connect(&form, &TForm1::mainWindowClosed, &app, [] { QCoreApplication::exit(0); });
 
     form.startRunning();
+    if (!unchecked.isEmpty())
+        QTimer::singleShot(0, &form, [unchecked] { ShowErrorReport(unchecked); });
     const int status = app.exec();
     form.savePlacementsAtExit();
     return status;

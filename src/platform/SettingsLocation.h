@@ -4,12 +4,17 @@
 
 namespace zorelik {
 
-// Where the settings file of a program lives; the settings ask afresh on every load and save.
+// Where the settings file of a program lives. The settings ask once, at their first load or
+// save, and keep the answer for the run: a folder that changes meanwhile never moves the file.
 class SettingsLocation {
   public:
     virtual ~SettingsLocation() = default;
     // exePath: the program's own file (QCoreApplication::applicationFilePath() in the program).
+    // Every save goes to this file.
     virtual QString settingsFileFor(const QString& exePath) const = 0;
+    // The file the start-up load reads: the settings file, or an older copy whose place the
+    // user cannot write, read until the first save has made the settings file.
+    virtual QString readFileFor(const QString& exePath) const { return settingsFileFor(exePath); }
 };
 
 }  // namespace zorelik

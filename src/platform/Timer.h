@@ -6,7 +6,8 @@ namespace zorelik {
 
 // A timer of the user-interface thread (Timer1, Timer2). Switching it on starts a new period;
 // switching it on while on changes nothing; a new interval while on starts a new period, the
-// same interval changes nothing. onTimeout runs once per period on the UI thread.
+// same interval changes nothing. onTimeout runs once per period on the UI thread. When the
+// platform has no timer left to give, switching on leaves it off (enabled() stays false).
 class Timer {
   public:
     virtual ~Timer() = default;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 
 namespace zorelik {
 namespace {
@@ -178,18 +180,42 @@ bool writeAll(int fd, const QByteArray& data) {
     return true;
 }
 
+// A temporary file of a name no one else can have taken: created new (never an existing file,
+// never through a link, which a shared folder could have planted), private until it holds
+// the new contents. Returns its descriptor and name, or -1.
+int createTemporary(const QByteArray& target, mode_t mode, QByteArray& name) {
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = target + ".saving-";
+        for (int k = 0; k < 8; ++k)
+            name += Letters[QRandomGenerator::system()->bounded(int(sizeof Letters - 1))];
+        const int fd =
+            ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            if (::fchmod(fd, mode) == 0) return fd;
+            ::close(fd);
+            ::unlink(name.constData());
+            return -1;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
 }  // namespace
 
-// The new contents go to "<file>.saving" beside the file, reach the disk, and then replace the
-// file in one rename, so that a crash at any moment leaves the old or the new file whole. The
-// temporary name is fixed: one left by a crash is simply overwritten by the next save.
+// The new contents go to a temporary file beside the file, reach the disk, and then replace
+// the file in one rename, so that a crash at any moment leaves the old or the new file whole.
 bool ProfileFile::save(const QString& path) const {
     const QByteArray target = QFile::encodeName(path);
-    const QByteArray temp = target + ".saving";
     struct stat st {};
-    const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    // The file keeps its permissions (without set-id bits); a new one is the user's alone.
+    const mode_t mode =
+        ::stat(target.constData(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 0777) : 0600;
 
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    QByteArray temp;
+    const int fd = createTemporary(target, mode, temp);
     if (fd < 0) return false;
     bool ok = writeAll(fd, bytes()) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
@@ -212,11 +238,37 @@ QString ReadProfileString(QStringView section, QStringView key, const QString& d
     return ProfileFile::load(path).read(section, key, def);
 }
 
+QString OwnLinkTarget(const QString& path) {
+    QByteArray at = QFile::encodeName(path);
+    for (int hops = 0; hops < 8; ++hops) {
+        struct stat st {};
+        if (::lstat(at.constData(), &st) != 0) return QFile::decodeName(at);  // a new file
+        if (!S_ISLNK(st.st_mode)) return QFile::decodeName(at);
+        if (st.st_uid != ::getuid()) return {};
+        QByteArray to(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(at.constData(), to.data(), size_t(to.size()));
+        if (n <= 0 || n >= to.size()) return {};
+        to.truncate(n);
+        if (!to.startsWith('/')) {
+            const qsizetype slash = at.lastIndexOf('/');
+            to.prepend(slash < 0 ? QByteArray() : at.left(slash + 1));
+        }
+        at = to;
+    }
+    return {};
+}
+
 bool WriteProfileString(QStringView section, QStringView key, const QString& value,
                         const QString& path) {
-    ProfileFile f = ProfileFile::load(path);
+    const QString target = OwnLinkTarget(path);
+    if (target.isEmpty()) return false;
+    bool read = false;
+    ProfileFile f = ProfileFile::load(target, &read);
+    // A file that is there but could not be read holds what others wrote: never replaced.
+    struct stat st {};
+    if (!read && ::lstat(QFile::encodeName(target).constData(), &st) == 0) return false;
     f.write(section, key, value);
-    return f.save(path);
+    return f.save(target);
 }
 
 }  // namespace zorelik

@@ -30,7 +30,9 @@ class ProfileFile {
     QByteArray bytes() const;
     // Whether bytes() are exactly what load() read: saving would change nothing on disk.
     bool unchanged() const { return bytes() == loaded_; }
-    // Atomic and durable: a temporary file in the same folder, fsync, rename over the old one.
+    // Atomic and durable: a temporary file of a fresh, unique name in the same folder (created
+    // new, never through a link; the old file's permissions, else 0600), fsync, rename over
+    // the old one. A failed save removes its temporary file and leaves the old file as it was.
     bool save(const QString& path) const;
 
   private:
@@ -41,7 +43,13 @@ class ProfileFile {
     QByteArray loaded_;
 };
 
-// One key at a time, as the other platform's private-profile service does it.
+// Where a write to `path` lands: the path itself, or, when it is a symbolic link, the file it
+// leads to, through links the user owns only (at most 8). Empty when a link on the way belongs
+// to someone else (planted in a shared folder) or cannot be read.
+QString OwnLinkTarget(const QString& path);
+
+// One key at a time, as the other platform's private-profile service does it. A write goes
+// through OwnLinkTarget, and never replaces a file that is there but cannot be read.
 QString ReadProfileString(QStringView section, QStringView key, const QString& def,
                           const QString& path);
 bool WriteProfileString(QStringView section, QStringView key, const QString& value,

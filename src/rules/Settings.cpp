@@ -11,6 +11,10 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
+#include <sys/stat.h>
+
+#include <exception>
+
 namespace zorelik {
 namespace {
 
@@ -49,26 +53,51 @@ void Settings::setHost(SettingsHost& host) {
     host_ = &host;
 }
 
+QString Settings::IniFileName() const {
+    // Once for the run: a folder that turns read-only later makes a save fail with its
+    // message, and never moves the rules to another file unseen.
+    if (file_.isEmpty()) {
+        file_ = location_.settingsFileFor(exePath_);
+        readFrom_ = location_.readFileFor(exePath_);
+    }
+    return file_;
+}
+
 void Settings::LoadSettings() {
-    const QString ini = IniFileName();
-    const ProfileFile file = ProfileFile::load(ini);
+    IniFileName();
+    const QString ini = readFrom_;
+    bool read = false;
+    const ProfileFile file = ProfileFile::load(ini, &read);
+    // A file that is there but cannot be read (no permission, a folder in its place) holds the
+    // user's rules: this run starts without them and never writes over it.
+    struct stat st {};
+    unreadable_ = !read && ::lstat(QFile::encodeName(ini).constData(), &st) == 0;
 
     host_->setRingOnEvent(file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1");
     host_->setScreenSaverOff(file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1");
     TVPath = file.read(TVConfig, u"TVPath", QString());
     TVTitle = file.read(TVConfig, u"TVTitle", QStringLiteral("XYZ"));
 
+    // An error is reported after the tick has started: neither an unreadable count nor one rule
+    // the editor cannot show may keep the rules the user has, or adds now, from firing.
+    std::exception_ptr failed;
     int count = 0;
     LoadNotice.clear();
     try {
         count = StrToInt(file.read(Scheduler, u"RightsAmount", QStringLiteral("0")));
     } catch (const AppError& e) {
         const QString copy = keepCopyOf(ini);
-        if (copy.isEmpty()) throw;
-        // The exact message first; then where the rules went, since none are loaded.
-        throw AppError(
-            e.message() +
-            QStringLiteral(".\n\nПравила из файла настроек сохранены в копии: «%1».").arg(copy));
+        if (copy.isEmpty()) {
+            // With no copy kept, a save of this run would be the end of the uncounted rules.
+            unreadable_ = true;
+            failed = std::current_exception();
+        } else {
+            // The exact message first; then where the rules went, since none are loaded.
+            failed = std::make_exception_ptr(
+                AppError(e.message() +
+                         QStringLiteral(".\n\nПравила из файла настроек сохранены в копии: «%1».")
+                             .arg(copy)));
+        }
     }
     // The store has 21 slots: keys beyond them stay in the file, unread. A negative count is 0.
     store_.RuleCount = qBound(0, count, MaxRules);
@@ -90,12 +119,21 @@ void Settings::LoadSettings() {
         host_->addRuleRow(row.name, row.enabled);
         store_.RuleActive[k] = false;
     }
+    // The evaluation reports a bad rule in its turn, as any other.
+    if (unreadable_ && !failed)
+        failed =
+            std::make_exception_ptr(AppError(QStringLiteral("Невозможно прочитать %1").arg(ini)));
     if (store_.RuleCount > 0) {
         host_->selectRuleRow(0);
-        host_->showRule(0);
+        try {
+            host_->showRule(0);
+        } catch (const AppError&) {
+            failed = std::current_exception();
+        }
     }
     SchedulerReady = true;
     host_->startTick();
+    if (failed) std::rethrow_exception(failed);
 }
 
 void Settings::SaveSettings() {
@@ -105,11 +143,16 @@ void Settings::SaveSettings() {
         return AppError(QStringLiteral("Невозможно записать на %1").arg(ini));
     };
 
+    // Not read at start: written only once a later start has read it.
+    if (unreadable_) throw cannotWrite();
+
     QDir().mkpath(QFileInfo(ini).absolutePath());
     bool read = false;
     ProfileFile file = ProfileFile::load(ini, &read);
     // Never replace a file that is there but could not be read: it would lose what it holds.
     if (!read && QFileInfo::exists(ini)) throw cannotWrite();
+    // The first save after a start that read an older copy elsewhere carries its other lines.
+    if (!read && readFrom_ != ini) file = ProfileFile::load(readFrom_);
 
     file.write(Main, u"RingOnEvent",
                host_->ringOnEvent() ? QStringLiteral("1") : QStringLiteral("0"));

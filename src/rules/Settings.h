@@ -8,8 +8,8 @@
 
 namespace zorelik {
 
-// Loading and saving the settings file. The file's place is worked out afresh on every load
-// and save (see IniFileName).
+// Loading and saving the settings file. The file's place is decided once, at the first load
+// or save (see IniFileName), and kept for the run.
 class Settings {
   public:
     // exePath: the program's own file (QCoreApplication::applicationFilePath() in the program);
@@ -21,10 +21,16 @@ class Settings {
     Settings(RuleStore& store, QString exePath, const SettingsLocation& location);
     void setHost(SettingsHost& host);
 
-    void LoadSettings();  // throws AppError
-    void SaveSettings();  // throws AppError; a no-op until AppRunning
+    // Throws AppError. The tick is started also when rule 0 cannot be shown or the file is
+    // there but cannot be read (the error is thrown after it).
+    void LoadSettings();
+    // Throws AppError; a no-op until AppRunning. Refused for a file that could not be read.
+    void SaveSettings();
+    // The settings file was there at start but could not be read: it is never written.
+    bool unreadableAtStart() const { return unreadable_; }
 
-    QString IniFileName() const { return location_.settingsFileFor(exePath_); }
+    // The settings file, decided at the first call and kept for the run.
+    QString IniFileName() const;
 
     bool AppRunning = false;
     bool SchedulerReady = false;
@@ -38,6 +44,9 @@ class Settings {
     SettingsHost* host_ = nullptr;
     QString exePath_;
     const SettingsLocation& location_;
+    bool unreadable_ = false;
+    // Where the file lives, and what the load reads: asked of the location once.
+    mutable QString file_, readFrom_;
 };
 
 }  // namespace zorelik

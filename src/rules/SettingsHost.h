@@ -23,7 +23,7 @@ class SettingsHost : public virtual UserOptions {
     // Select a row (raises no click handling) and show that rule in the editor (ShowRule).
     virtual void selectRuleRow(int row) = 0;
     virtual void showRule(int index) = 0;
-    // Enable the one-second tick Timer1.
+    // Enable the one-second tick Timer1; throws AppError when the platform has no timer left.
     virtual void startTick() = 0;
 };
 

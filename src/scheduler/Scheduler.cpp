@@ -115,6 +115,7 @@ bool Scheduler::CheckRules() {
             TrackedIndex rule(*this, i);
             try {
                 FireRule(i);
+                ReportShowError();
             } catch (const AppError&) {
                 // The rising edge has been taken: a firing that failed is reported once, not
                 // retried (with its signal) on every tick.
@@ -179,7 +180,14 @@ void Scheduler::FireRule(int i) {
     WasInTray = ports_.shell.trayActive();
     ports_.shell.restoreApplication();
     ports_.shell.bringToFront();
-    host_.selectAndShowRule(i);
+    // Showing the rule saves the settings. A save that fails (a full disk, say) must not
+    // silence the alarm: the error waits until the firing has done everything else.
+    try {
+        host_.selectAndShowRule(i);
+        reportedShowError_.clear();
+    } catch (const AppError& e) {
+        showFailed_ = e;
+    }
 
     // A copy taken before the signal: the rule may be edited while it sounds, and the firing
     // keeps to the text it began with.
@@ -204,6 +212,16 @@ void Scheduler::FireRule(int i) {
     if (tv != 0 && rule.value >= 0) tvStarted_[rule.value] = tv;
 
     if (WasInTray) ports_.shell.minimizeApplication();
+}
+
+void Scheduler::ReportShowError() {
+    if (!showFailed_) return;
+    const AppError error = *showFailed_;
+    showFailed_.reset();
+    // A fault that lasts (the disk stays full) is reported once, not at every firing.
+    if (error.message() == reportedShowError_) return;
+    reportedShowError_ = error.message();
+    throw error;
 }
 
 ProcessId Scheduler::RunAction(const QString& text, int& pos) {
@@ -296,6 +314,7 @@ void Scheduler::RepetitionDue() {
     FireRule(RepeatingRule);
     --RepetitionsLeft;
     if (RepetitionsLeft <= 0) EndRepetition();
+    ReportShowError();
 }
 
 void Scheduler::SwitchOffRinging() {

@@ -2,6 +2,7 @@
 
 #include "platform/ProcessId.h"
 #include "platform/TopLevelWindows.h"
+#include "rules/AppError.h"
 #include "scheduler/DaylightSavingNights.h"
 
 #include <QDateTime>
@@ -89,6 +90,10 @@ class Scheduler {
     static bool EvaluateRule(const QString& text, int& pos, const QDateTime& now,
                              RuleWindow* window = nullptr);
     void EndRepetition();
+    // After a firing, once the tick or the repetition has done its own steps: throws the error
+    // that showing the rule met, unless it is the one reported last; a firing that showed its
+    // rule well forgets that one.
+    void ReportShowError();
     // The TV program it started, or 0.
     ProcessId RunAction(const QString& text, int& pos);
     // The stop of a TV rule whose program, started by us, still runs: closes a window of the
@@ -110,6 +115,9 @@ class Scheduler {
     DaylightSavingNights dstNights_;
     // Per rule, the TV program its last firing started (0: none); moves with its rule.
     std::vector<ProcessId> tvStarted_;
+    // The error that showing a fired rule met, and the one reported last (see ReportShowError).
+    std::optional<AppError> showFailed_;
+    QString reportedShowError_;
 };
 
 }  // namespace zorelik

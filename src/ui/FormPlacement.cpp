@@ -88,7 +88,10 @@ void FormPlacement::placeFrame() {
 
 void FormPlacement::save(bool atExit) {
     if (!shown_) return;
-    ProfileFile file = ProfileFile::load(fileName_);
+    bool read = false;
+    ProfileFile file = ProfileFile::load(fileName_, &read);
+    // A file that is there but cannot be read keeps what it holds.
+    if (!read && QFileInfo(fileName_).exists()) return;
     const QRect r = form_.frameGeometry();
     const bool minimized = minimizedNow ? minimizedNow() : form_.isMinimized();
     file.write(section_, u"Flags", QStringLiteral("0"));

@@ -145,7 +145,9 @@ void TForm1::closeEvent(QCloseEvent* event) {
             FormClose();
             saved = true;
         });
-        if (!saved) {
+        // A file that could not be read at start is never written: trying again cannot help,
+        // and the report has told the user; the program ends.
+        if (!saved && !settings_.unreadableAtStart()) {
             // Stay open so the user can try again, and keep the alarms going meanwhile.
             if (ticking) tick_->setEnabled(true);
             event->ignore();
@@ -236,7 +238,9 @@ void TForm1::showRule(int index) {
     editor_->ShowRule(index);
 }
 void TForm1::startTick() {
-    if (tick_) tick_->setEnabled(true);
+    if (!tick_) return;
+    tick_->setEnabled(true);
+    if (!tick_->enabled()) throw AppError(QStringLiteral("Нет доступных таймеров"));
 }
 
 int TForm1::selectedRow() const {

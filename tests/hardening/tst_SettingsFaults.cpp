@@ -1,7 +1,7 @@
 // The settings file's surroundings go wrong while the program runs: the disk fills, the file
-// becomes a folder, the folder turns read-only. Each time the user either gets the program's
-// "cannot write" error or the save lands in the fallback place, and no rule is lost: once the
-// fault is gone the next save writes everything and the next start loads it back.
+// becomes a folder, the folder turns read-only. Each time the user gets the program's
+// "cannot write" error, and no rule is lost: once the fault is gone the next save writes
+// everything and the next start loads it back. The file's place is decided at start.
 
 #include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/AppError.h"
@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -93,7 +94,9 @@ class SettingsFaultsTest : public QObject {
     void init();
     void failedSaveKeepsEverything_data();
     void failedSaveKeepsEverything();
-    void readOnlyFolderSavesInConfigHome();
+    void readOnlyFolderFailsTheSave();
+    void placeDecidedAtStart_data();
+    void placeDecidedAtStart();
 
   private:
     std::unique_ptr<QTemporaryDir> base_;
@@ -116,9 +119,8 @@ void SettingsFaultsTest::failedSaveKeepsEverything_data() {
     QTest::newRow("disk full") << Fault::DiskFull << true << "app/zorelik.INI";
     QTest::newRow("file replaced by a folder")
         << Fault::FileBecameFolder << false << "app/zorelik.INI";
-    // The folder turns read-only and the fallback folder cannot be made either.
-    QTest::newRow("nowhere writable")
-        << Fault::NowhereWritable << true << "config/zorelik/zorelik.INI";
+    // The folder turns read-only (the config folder too): the save fails where the file is.
+    QTest::newRow("nowhere writable") << Fault::NowhereWritable << true << "app/zorelik.INI";
 }
 
 void SettingsFaultsTest::failedSaveKeepsEverything() {
@@ -163,7 +165,9 @@ void SettingsFaultsTest::failedSaveKeepsEverything() {
              QStringLiteral("Невозможно записать на ") + base_->filePath(failingFile));
     QCOMPARE(p.rules(), edited);
     if (oldFileKept) QCOMPARE(contents(ini), saved);
-    QVERIFY(!QFile::exists(ini + QStringLiteral(".saving")));
+    // The failed save took its temporary file with it.
+    QCOMPARE(QDir(app).entryList({QStringLiteral("*.saving*")}, QDir::AllEntries | QDir::System),
+             QStringList());
 
     switch (fault) {
         case Fault::DiskFull:
@@ -183,13 +187,15 @@ void SettingsFaultsTest::failedSaveKeepsEverything() {
     QCOMPARE(restarted.rules(), edited);
 }
 
-// A folder that turns read-only while the program runs: the next save goes to the config
-// folder instead, with every key, and the next start (the folder still read-only) finds it.
-void SettingsFaultsTest::readOnlyFolderSavesInConfigHome() {
+// A folder that turns read-only while the program runs: the next save fails with the
+// program's message, and no copy of the rules appears elsewhere (a later start would read
+// it in place of the real file). Writable again, the next save lands in the same file.
+void SettingsFaultsTest::readOnlyFolderFailsTheSave() {
     const QString app = base_->filePath(QStringLiteral("app"));
     Mount appFs(app, "size=64k");
     QVERIFY(appFs.ok());
     Program p(app);
+    const QString ini = app + QStringLiteral("/zorelik.INI");
     p.start();
     p.store.AppendRule();
     p.host.title = QStringLiteral("TV Viewer");
@@ -198,15 +204,71 @@ void SettingsFaultsTest::readOnlyFolderSavesInConfigHome() {
     QVERIFY(appFs.setReadOnly(true));
     p.store.AppendRule();
     SetRuleEnabled(p.store.Rules[1], true);
-    QCOMPARE(p.saveError(), QString());
-    const QString fallback = base_->filePath(QStringLiteral("config/zorelik/zorelik.INI"));
-    QVERIFY(QFile::exists(fallback));
+    QCOMPARE(p.saveError(), QStringLiteral("Невозможно записать на ") + ini);
+    QCOMPARE(p.settings.IniFileName(), ini);
+    QVERIFY(!QFile::exists(base_->filePath(QStringLiteral("config/zorelik/zorelik.INI"))));
 
+    QVERIFY(appFs.setReadOnly(false));
+    QCOMPARE(p.saveError(), QString());
     Program restarted(app);
-    QCOMPARE(restarted.settings.IniFileName(), fallback);
     restarted.start();
+    QCOMPARE(restarted.settings.IniFileName(), ini);
     QCOMPARE(restarted.rules(), p.rules());
     QCOMPARE(restarted.settings.TVTitle, QStringLiteral("TV Viewer"));
+}
+
+void SettingsFaultsTest::placeDecidedAtStart_data() {
+    QTest::addColumn<bool>("perUserFileFirst");  // the per-user file exists before the start
+    QTest::newRow("INI beside, none per user") << false;
+    QTest::newRow("both, the per-user file wins") << true;
+}
+
+// The program lies in a folder the user cannot write, with a zorelik.INI beside it (brought
+// along, or left by an earlier portable use). It is read; saves go to the per-user file, which
+// from then on is the one every start reads. The copy beside is never written.
+void SettingsFaultsTest::placeDecidedAtStart() {
+    QFETCH(bool, perUserFileFirst);
+    const QString app = base_->filePath(QStringLiteral("app"));
+    const QString beside = app + QStringLiteral("/zorelik.INI");
+    const QString perUser = base_->filePath(QStringLiteral("config/zorelik/zorelik.INI"));
+    Mount appFs(app, "size=64k");
+    QVERIFY(appFs.ok());
+    const QByteArray besideBytes =
+        "; brought along\r\n[Scheduler]\r\nRightsAmount=1\r\n"
+        "Right1=Beside,T,0700-0800,0:1111111,0,0,1:\r\n[Other]\r\nKeep=1\r\n";
+    {
+        QFile f(beside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(besideBytes);
+    }
+    if (perUserFileFirst) {
+        QVERIFY(QDir().mkpath(QFileInfo(perUser).absolutePath()));
+        QVERIFY(WriteProfileString(u"Scheduler", u"RightsAmount", QStringLiteral("1"), perUser));
+        QVERIFY(WriteProfileString(u"Scheduler", u"Right1",
+                                   QStringLiteral("PerUser,F,0900-1000,0:1111111,0,0,1:"),
+                                   perUser));
+    }
+    QVERIFY(appFs.setReadOnly(true));
+
+    Program p(app);
+    p.start();
+    QCOMPARE(p.settings.IniFileName(), perUser);
+    QCOMPARE(p.rules(),
+             QStringList{perUserFileFirst ? QStringLiteral("PerUser,F,0900-1000,0:1111111,0,0,1:")
+                                          : QStringLiteral("Beside,T,0700-0800,0:1111111,0,0,1:")});
+    p.store.AppendRule();
+    QCOMPARE(p.saveError(), QString());
+    QCOMPARE(ReadProfileString(u"Scheduler", u"RightsAmount", {}, perUser), QStringLiteral("2"));
+    if (!perUserFileFirst)  // the copy's other lines came along
+        QCOMPARE(ReadProfileString(u"Other", u"Keep", {}, perUser), QStringLiteral("1"));
+
+    // The next start reads the per-user file, with the copy still beside the program.
+    Program restarted(app);
+    restarted.start();
+    QCOMPARE(restarted.rules(), p.rules());
+    QFile f(beside);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), besideBytes);
 }
 
 QTEST_APPLESS_MAIN(SettingsFaultsTest)

@@ -35,6 +35,8 @@ class SingleInstanceTest : public QObject {
         runtime = std::make_unique<QTemporaryDir>();
         QVERIFY(chmod(QFile::encodeName(runtime->path()).constData(), 0700) == 0);
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime->path()));
+        home = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home->filePath(QStringLiteral("cache"))));
     }
 
     void secondStartActivatesTheFirst() {
@@ -102,10 +104,10 @@ class SingleInstanceTest : public QObject {
     void runtimeFolder() {
         QFETCH(int, mode);
         QVERIFY(chmod(QFile::encodeName(runtime->path()).constData(), mode_t(mode)) == 0);
-        const QString folder = PrivateRuntimeFolder();
+        const QString folder = PrivateRuntimeFolder(home->path());
         QTEST(folder == runtime->path(), "used");
         if (folder != runtime->path()) {
-            QCOMPARE(folder, QStringLiteral("/tmp/zorelik-%1").arg(getuid()));
+            QCOMPARE(folder, home->filePath(QStringLiteral("cache/zorelik")));
             struct stat st {};
             QVERIFY(lstat(QFile::encodeName(folder).constData(), &st) == 0);
             QCOMPARE(st.st_mode & 0777, mode_t(0700));
@@ -121,7 +123,7 @@ class SingleInstanceTest : public QObject {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(deep));
         SingleInstance first(QStringLiteral("/deep/zorelik.INI"));
         QCOMPARE(first.start(), Outcome::First);
-        QVERIFY(first.socketPath().startsWith(QStringLiteral("/tmp/zorelik-")));
+        QVERIFY(first.socketPath().startsWith(home->filePath(QStringLiteral("cache/zorelik/"))));
         auto second = StartElsewhere(QStringLiteral("/deep/zorelik.INI"));
         QCOMPARE(WaitServing(second), Outcome::Activated);
     }
@@ -157,8 +159,58 @@ class SingleInstanceTest : public QObject {
         QCOMPARE(asked.size(), 0);
     }
 
+    // Without a runtime folder the lock goes to a folder only the user can write: the cache
+    // folder, else the settings file's folder; one that another user owns or can write in is
+    // passed over, and with none at all there is no lock (the program then starts unchecked).
+    void folderWithoutRuntime_data() {
+        QTest::addColumn<QString>("cache");     // mine, others', open (group and others write)
+        QTest::addColumn<QString>("settings");  // likewise
+        QTest::addColumn<QString>("chosen");    // cache, settings or none
+        QTest::newRow("cache folder") << "mine"
+                                      << "mine"
+                                      << "cache";
+        QTest::newRow("cache taken by another user") << "others'"
+                                                     << "mine"
+                                                     << "settings";
+        QTest::newRow("cache writable by all") << "open"
+                                               << "mine"
+                                               << "settings";
+        QTest::newRow("settings folder shared too") << "others'"
+                                                    << "open"
+                                                    << "none";
+        QTest::newRow("nothing of mine") << "others'"
+                                         << "others'"
+                                         << "none";
+    }
+    void folderWithoutRuntime() {
+        QFETCH(QString, cache);
+        QFETCH(QString, settings);
+        if (getuid() != 0 && (cache == "others'" || settings == "others'"))
+            QSKIP("giving a folder to another user needs root");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString cacheFolder = home->filePath(QStringLiteral("cache/zorelik"));
+        const QString settingsFolder = home->filePath(QStringLiteral("settings"));
+        QVERIFY(QDir().mkpath(cacheFolder));
+        QVERIFY(QDir().mkpath(settingsFolder));
+        for (const auto& [folder, state] :
+             {std::pair{cacheFolder, cache}, {settingsFolder, settings}}) {
+            const QByteArray path = QFile::encodeName(folder);
+            if (state == "others'") QVERIFY(chown(path.constData(), 65534, 65534) == 0);
+            QVERIFY(chmod(path.constData(), state == "open" ? 0777 : 0700) == 0);
+        }
+        QFETCH(QString, chosen);
+        const QString folder = PrivateRuntimeFolder(settingsFolder, 30);
+        QCOMPARE(folder, chosen == "cache"      ? cacheFolder
+                         : chosen == "settings" ? settingsFolder
+                                                : QString());
+        SingleInstance instance(settingsFolder + QStringLiteral("/zorelik.INI"));
+        QCOMPARE(instance.start(), chosen == "none" ? Outcome::Failed : Outcome::First);
+        if (chosen == "none") QVERIFY(!instance.failure().isEmpty());
+    }
+
   private:
     std::unique_ptr<QTemporaryDir> runtime;
+    std::unique_ptr<QTemporaryDir> home;
 };
 
 QTEST_GUILESS_MAIN(SingleInstanceTest)

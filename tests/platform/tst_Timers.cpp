@@ -7,6 +7,11 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/resource.h>
+#include <unistd.h>
+#include <memory>
+#include <vector>
+
 using namespace zorelik;
 
 class TimersTest : public QObject {
@@ -17,7 +22,32 @@ class TimersTest : public QObject {
     void ticksReachNestedLoops();
     void switchedOffStaysQuiet();
     void intervalTimerKeepsItsPeriod();
+    void noTimerLeftStaysOff();
 };
+
+// Every descriptor of the process is taken when the timer is made and when it is first
+// switched on: it stays off (start-up reports that); once one is free, switching on works.
+void TimersTest::noTimerLeftStaysOff() {
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &before) == 0);
+    std::vector<int> taken;
+    rlimit low = before;
+    low.rlim_cur = 64;
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &low) == 0);
+    for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+    auto timer = std::make_unique<AlignedSecondTimer>();
+    timer->setEnabled(true);
+    const bool onWithoutDescriptor = timer->enabled();
+    for (int fd : taken) ::close(fd);
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &before) == 0);
+    QVERIFY(!onWithoutDescriptor);
+
+    int ticks = 0;
+    timer->onTimeout = [&] { ++ticks; };
+    timer->setEnabled(true);
+    QVERIFY(timer->enabled());
+    QTRY_VERIFY_WITH_TIMEOUT(ticks >= 1, 5000);
+}
 
 void TimersTest::ticksOnWholeSeconds() {
     AlignedSecondTimer timer;

@@ -1,5 +1,6 @@
 #include "rules/Profile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -165,7 +166,7 @@ void ProfileTest::failedSaveLeavesOldFile() {
     QTemporaryDir dir;
     QVERIFY(!ProfileFile().save(dir.filePath(QStringLiteral("missing-folder/a.INI"))));
     QVERIFY(!WriteProfileString(u"S", u"K", QStringLiteral("v"), dir.path()));  // a folder
-    QVERIFY(!QFile::exists(dir.path() + QStringLiteral(".saving")));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.saving*")}), QStringList());
 
     const QString path = dir.filePath(QStringLiteral("a.INI"));
     QVERIFY(WriteProfileString(u"S", u"K", QStringLiteral("v"), path));
@@ -174,7 +175,7 @@ void ProfileTest::failedSaveLeavesOldFile() {
     QCOMPARE(
         ReadProfileString(u"S", u"K", QStringLiteral("d"), dir.filePath(QStringLiteral("none"))),
         QStringLiteral("d"));
-    QVERIFY(!QFile::exists(path + QStringLiteral(".saving")));
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.saving*")}), QStringList());
 }
 
 QTEST_APPLESS_MAIN(ProfileTest)

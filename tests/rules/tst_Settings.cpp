@@ -4,7 +4,9 @@
 #include "rules/Settings.h"
 #include "support/FakeSettingsHost.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,6 +74,9 @@ class SettingsTest : public QObject {
     void oddRuleTexts();
     void longRuleSavedWholeReadAs1023();
     void failedSaveRaisesAndKeepsMemory();
+    void startUpFaultsStillStartTheTick_data();
+    void startUpFaultsStillStartTheTick();
+    void unreadableFileIsNeverWrittenOver();
     void saveOfSameBytesLeavesFileAlone();
     void readOnlyFolderFallsBackToConfigHome();
     void systemProgramFoldersUseConfigHome_data();
@@ -161,8 +166,9 @@ void SettingsTest::ruleCount() {
     QCOMPARE(p.host.rows.size(), rules);
     QVERIFY(!p.host.ring);  // read before the count in any case
     QCOMPARE(p.settings.TVTitle, QStringLiteral("T"));
-    QCOMPARE(p.settings.SchedulerReady, error.isEmpty());
-    QCOMPARE(p.host.tickStarts, error.isEmpty() ? 1 : 0);
+    // Rules the user adds after an unreadable count must still fire.
+    QVERIFY(p.settings.SchedulerReady);
+    QCOMPARE(p.host.tickStarts, 1);
     if (rules > 0) QCOMPARE(p.host.rows[0], QStringLiteral("Одно"));
     if (rules > 1) QCOMPARE(p.store.Rules[rules - 1], NewRuleText(rules));
 
@@ -277,6 +283,76 @@ void SettingsTest::failedSaveRaisesAndKeepsMemory() {
     QVERIFY(QDir().rmdir(p.ini()));
     p.settings.SaveSettings();
     QCOMPARE(p.value("Scheduler", "Right1"), NewRuleText(1));
+}
+
+void SettingsTest::startUpFaultsStillStartTheTick_data() {
+    QTest::addColumn<QByteArray>("file");  // empty: a folder in the file's place
+    QTest::addColumn<bool>("showFails");   // the editor cannot show rule 0
+    QTest::addColumn<QString>("error");    // <ini> for the file's path
+    QTest::addColumn<int>("rules");
+    const QByteArray two =
+        "[Scheduler]\r\nRightsAmount=2\r\nRight1=a,T,0800-0900,0:1111111,1:,1:x;5,1:\r\n"
+        "Right2=b,T,0000-2359,0:1111111,0,0,1:/bin/true\r\n";
+    QTest::newRow("rule 0 cannot be shown")
+        << two << true << "'x' is not a valid integer value" << 2;
+    QTest::newRow("a folder where the file is")
+        << QByteArray() << false << "Невозможно прочитать <ini>" << 0;
+}
+
+// The load meets an error: it is reported (thrown), but only after the tick has started and
+// the scheduler has been made ready, so that every rule that can fire still fires.
+void SettingsTest::startUpFaultsStillStartTheTick() {
+    QFETCH(QByteArray, file);
+    QFETCH(bool, showFails);
+    QFETCH(QString, error);
+    Program p;
+    if (file.isEmpty())
+        QVERIFY(QDir().mkdir(p.ini()));
+    else
+        p.writeIni(file);
+    if (showFails) p.host.onShow = [](int) { throw AppError("'x' is not a valid integer value"); };
+    QCOMPARE(loadError(p), error.replace(QStringLiteral("<ini>"), p.ini()));
+    QVERIFY(p.settings.SchedulerReady);
+    QCOMPARE(p.host.tickStarts, 1);
+    QTEST(p.store.RuleCount, "rules");
+}
+
+// A settings file that is there but cannot be read at start is never written over in that run,
+// not even once it has become readable: the next start reads it, rules and all.
+void SettingsTest::unreadableFileIsNeverWrittenOver() {
+    Program p;
+    QVERIFY(QDir().mkdir(p.ini()));  // what stands there cannot be read as a file
+    loadError(p);
+    p.host.tvExists = true;
+    p.settings.AppRunning = true;
+    QVERIFY(p.settings.unreadableAtStart());
+    p.store.AppendRule();
+    const QString refused = QStringLiteral("Невозможно записать на ") + p.ini();
+    auto saveError = [&]() -> QString {
+        try {
+            p.settings.SaveSettings();
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return {};
+    };
+    QCOMPARE(saveError(), refused);
+    QVERIFY(QFileInfo(p.ini()).isDir());
+
+    // The user's file comes back; this run still leaves it alone.
+    QVERIFY(QDir().rmdir(p.ini()));
+    const QByteArray users = fixture("three-rules.INI");
+    p.writeIni(users);
+    QCOMPARE(saveError(), refused);
+    QCOMPARE(p.iniBytes(), users);
+
+    RuleStore store;
+    FakeSettingsHost host;
+    LinuxSettingsLocation location;
+    Settings next(store, host, p.dir.filePath(QStringLiteral("zorelik")), location);
+    next.LoadSettings();
+    QCOMPARE(store.RuleCount, 3);
+    QVERIFY(!next.unreadableAtStart());
 }
 
 void SettingsTest::saveOfSameBytesLeavesFileAlone() {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -35,6 +36,8 @@ class FiringTest : public QObject {
     void signalField();
     void textCopiedBeforeSignal();
     void badRepeatNumberEndsFiring();
+    void failedSaveWhileShowing_data();
+    void failedSaveWhileShowing();
     void tvRuleWritesHandOverAndStarts();
     void tvHandOverKeepsOtherLines();
     void tvEmptyPathDoesNothing();
@@ -158,6 +161,66 @@ void FiringTest::badRepeatNumberEndsFiring() {
     rig.tickAt(QTime(8, 0, 2));
     QCOMPARE(rig.errors.size(), 1);
     QCOMPARE(rig.signal.played.size(), 1);
+}
+
+void FiringTest::failedSaveWhileShowing_data() {
+    QTest::addColumn<bool>("inTray");
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("from the tray")
+        << true << QStringList{"restore", "front", "play a.wav", "launch p", "minimize"};
+    QTest::newRow("window open") << false
+                                 << QStringList{"restore", "front", "play a.wav", "launch p"};
+}
+
+// Showing the fired rule saves the settings, and the save fails (a folder stands where the
+// file was): the firing still sounds, repeats, starts its program and goes back to the tray;
+// the error is reported after it, once while the fault lasts, and again when it comes back.
+void FiringTest::failedSaveWhileShowing() {
+    QFETCH(bool, inTray);
+    QFETCH(QStringList, steps);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("zorelik.INI"));
+    QVERIFY(QDir().mkdir(ini));
+    SchedulerRig rig;
+    QuietSettingsHost widgets;
+    FakeSettingsLocation location;  // zorelik.INI beside the program
+    Settings settings(rig.store, widgets, dir.filePath(QStringLiteral("zorelik")), location);
+    settings.AppRunning = true;
+    rig.host.onShow = [&](int) { settings.SaveSettings(); };
+    rig.signal.duringPlay = [&](const QString& f) { rig.shell.log << "play " + f; };
+    rig.launcher.onLaunch = [&](const FakeLauncher::Launch& l) {
+        rig.shell.log << "launch " + l.file;
+    };
+    rig.shell.inTray = inTray;
+    rig.setRules({Rule("1:a.wav,1:3;1,1:p")});
+
+    rig.tickAt(QTime(8, 0));
+    const QString cannotWrite = QStringLiteral("Невозможно записать на ") + ini;
+    QCOMPARE(rig.shell.log.filter(QRegularExpression("^(?!still|animate)")), steps);
+    QCOMPARE(rig.errors, QStringList{cannotWrite});
+    QVERIFY(rig.store.RuleActive[0]);
+    QVERIFY(rig.timer2.enabled());  // the repetition is armed
+
+    // Two repetitions with the fault still there: they sound, and nothing more is reported.
+    rig.timer2.fire();
+    rig.timer2.fire();
+    QCOMPARE(rig.signal.played.size(), 1 + 2 + 3);  // each repetition sounds once more
+    QCOMPARE(rig.launcher.launches.size(), 3);
+    QCOMPARE(rig.errors.size(), 1);
+    QVERIFY(!rig.timer2.enabled());
+
+    // The fault goes and comes back: reported again.
+    QVERIFY(QDir().rmdir(ini));
+    rig.tickAt(QTime(9, 1));
+    rig.tickAt(QDateTime(QDate(2024, 1, 2), QTime(8, 0)));
+    QCOMPARE(rig.errors.size(), 1);
+    QVERIFY(QFile::remove(ini));
+    QVERIFY(QDir().mkdir(ini));
+    rig.tickAt(QTime(9, 1));
+    rig.tickAt(QDateTime(QDate(2024, 1, 3), QTime(8, 0)));
+    QCOMPARE(rig.errors, (QStringList{cannotWrite, cannotWrite}));
+    // Day 3 finds day 2's repetition still armed and sounds its extra play too.
+    QCOMPARE(rig.signal.played.size(), 6 + 1 + 2);
 }
 
 void FiringTest::tvRuleWritesHandOverAndStarts() {

@@ -8,6 +8,7 @@ namespace zorelik::test {
 class FakeTimer : public Timer {
   public:
     void setEnabled(bool on) override {
+        if (on && noTimerLeft) return;
         if (on && !enabled_) ++starts;
         enabled_ = on;
     }
@@ -23,7 +24,8 @@ class FakeTimer : public Timer {
         if (enabled_ && onTimeout) onTimeout();
     }
 
-    int starts = 0;  // how many times a new period was started
+    int starts = 0;            // how many times a new period was started
+    bool noTimerLeft = false;  // the platform has none to give: switching on fails
 
   private:
     bool enabled_ = false;

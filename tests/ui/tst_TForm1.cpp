@@ -69,6 +69,8 @@ class MainWindowTest : public QObject {
         exe = dir->filePath(QStringLiteral("zorelik"));
         ini = dir->filePath(QStringLiteral("zorelik.INI"));
         store = RuleStore{};
+        tick.noTimerLeft = false;
+        tick.setEnabled(false);
         settings = std::make_unique<Settings>(store, exe, location);
         form = std::make_unique<TForm1>(store, *settings);
         form->setTickTimer(&tick);
@@ -301,6 +303,52 @@ class MainWindowTest : public QObject {
         QVERIFY(form->settings().SchedulerReady);
         QVERIFY(tick.enabled());
         QVERIFY(!form->settings().AppRunning);
+    }
+
+    // The load meets an error: start-up reports it, and the tick runs all the same (or, with
+    // no timer to be had, the report says so).
+    void createReportsAndStillTicks_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("noTimerLeft");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<bool>("ticking");
+        QTest::newRow("rule 0 with a bad repetition count")
+            << QByteArray(
+                   "[Scheduler]\r\nRightsAmount=2\r\n"
+                   "Right1=a,T,0800-0900,0:1111111,1:,1:x;5,1:\r\n"
+                   "Right2=b,T,0800-0900,0:1111111,0,0,1:\r\n")
+            << false << "'x' is not a valid integer value." << true;
+        QTest::newRow("no timer left") << QByteArray("[Scheduler]\r\nRightsAmount=0\r\n") << true
+                                       << "Нет доступных таймеров." << false;
+    }
+    void createReportsAndStillTicks() {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, noTimerLeft);
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+        tick.noTimerLeft = noTimerLeft;
+        Guarded([&] { form->FormCreate(QDate(2026, 12, 22)); });
+        QFETCH(QString, report);
+        QCOMPARE(reports, QStringList{report});
+        QVERIFY(form->settings().SchedulerReady);
+        QTEST(tick.enabled(), "ticking");
+    }
+
+    // A settings file that could not be read at start is not written at close; the close
+    // reports that and still ends the program, since trying again cannot help.
+    void closeWithUnreadableFileEnds() {
+        QVERIFY(QDir().mkdir(ini));
+        Guarded([&] { form->FormCreate(QDate(2026, 12, 22)); });
+        QCOMPARE(reports, QStringList{QStringLiteral("Невозможно прочитать ") + ini + u'.'});
+        QSignalSpy closed(form.get(), &TForm1::mainWindowClosed);
+        form->startRunning();
+        QTRY_VERIFY(form->shell().trayActive());
+        Child<QAction>(*form, "N7").trigger();
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(reports.last(), QStringLiteral("Невозможно записать на ") + ini + u'.');
+        QVERIFY(QFileInfo(ini).isDir());
     }
 
     // Every way of closing stops the tick, saves, and ends; the icon leaves the tray.

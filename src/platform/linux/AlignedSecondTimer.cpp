@@ -18,18 +18,23 @@ timespec FromNs(std::int64_t ns) {
 
 }  // namespace
 
-AlignedSecondTimer::AlignedSecondTimer()
-    : fd_(timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC)) {
+AlignedSecondTimer::AlignedSecondTimer() {
     // The thread that owns the tick waits for it with the least slack the kernel allows, so
     // that a firing starts as close to its second as the machine can wake.
     ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    create();
+}
+
+bool AlignedSecondTimer::create() {
+    fd_ = timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (fd_ < 0) {
         std::perror("zorelik: timerfd_create");
-        return;
+        return false;
     }
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     notifier_->setEnabled(false);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { expired(); });
+    return true;
 }
 
 AlignedSecondTimer::~AlignedSecondTimer() {
@@ -39,6 +44,9 @@ AlignedSecondTimer::~AlignedSecondTimer() {
 
 void AlignedSecondTimer::setEnabled(bool on) {
     if (on == enabled_) return;
+    // No kernel timer to be had (at creation, say, all descriptors were taken): try again now,
+    // and stay off when there is still none.
+    if (on && fd_ < 0 && !create()) return;
     enabled_ = on;
     if (on) {
         arm();

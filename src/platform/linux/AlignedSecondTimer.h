@@ -24,6 +24,7 @@ class AlignedSecondTimer : public Timer {
     int interval() const override { return interval_; }
 
   private:
+    bool create();
     void arm();
     void disarm();
     void expired();

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zorelik {
@@ -31,16 +32,30 @@ QString configHome() {
     return QDir::homePath() + QStringLiteral("/.config");
 }
 
-}  // namespace
-
-QString SettingsFileFor(const QString& exePath) {
+QString besideFile(const QString& exePath) {
     const QFileInfo exe(exePath);
     const QString base = exe.fileName();
     const qsizetype dot = base.lastIndexOf(u'.');
-    const QString name = (dot < 0 ? base : base.left(dot)) + QStringLiteral(".INI");
-    const QString beside = exe.absolutePath();
-    if (writableFolder(beside) && !systemFolder(beside)) return beside + u'/' + name;
-    return configHome() + QStringLiteral("/zorelik/") + name;
+    return exe.absolutePath() + u'/' + (dot < 0 ? base : base.left(dot)) + QStringLiteral(".INI");
+}
+
+}  // namespace
+
+QString SettingsFileFor(const QString& exePath) {
+    const QString beside = QFileInfo(exePath).absolutePath();
+    if (writableFolder(beside) && !systemFolder(beside)) return besideFile(exePath);
+    return configHome() + QStringLiteral("/zorelik/") + QFileInfo(besideFile(exePath)).fileName();
+}
+
+QString SettingsReadFileFor(const QString& exePath) {
+    const QString file = SettingsFileFor(exePath);
+    const QString beside = besideFile(exePath);
+    struct stat st {};
+    const auto exists = [&st](const QString& p) {
+        return ::lstat(QFile::encodeName(p).constData(), &st) == 0;
+    };
+    if (file == beside || exists(file)) return file;
+    return !writableFolder(QFileInfo(exePath).absolutePath()) && exists(beside) ? beside : file;
 }
 
 }  // namespace zorelik

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -22,12 +23,6 @@ namespace {
 
 constexpr char Request[] = "activate\n";
 constexpr char Reply[] = "ok\n";
-
-bool IsPrivateFolderOfMine(const QByteArray& path) {
-    struct stat st {};
-    return lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-           (st.st_mode & 077) == 0;
-}
 
 bool FillAddress(const QString& path, sockaddr_un& addr) {
     const QByteArray bytes = QFile::encodeName(path);
@@ -71,24 +66,58 @@ bool WriteAll(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-QString PrivateRuntimeFolder(qsizetype room) {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    // A socket's path has to fit its address; a runtime folder too deep for it is passed over.
-    if (!runtime.isEmpty() && runtime.size() + room < qsizetype(sizeof(sockaddr_un::sun_path)) &&
-        IsPrivateFolderOfMine(runtime))
-        return QFile::decodeName(runtime);
-    const QByteArray fallback = "/tmp/zorelik-" + QByteArray::number(getuid());
-    if (mkdir(fallback.constData(), 0700) != 0 && errno != EEXIST) return {};
-    // Someone else's folder, or a link planted in its place, is not used.
-    return IsPrivateFolderOfMine(fallback) ? QFile::decodeName(fallback) : QString();
+namespace {
+
+// A folder that is ours and that no one else can write in: no one can plant or take the lock
+// or the socket there. `strict`: nor read in (the runtime folder's own rule).
+bool IsFolderOfMineAlone(const QByteArray& path, bool strict) {
+    struct stat st {};
+    return lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+           (st.st_mode & (strict ? 077 : 022)) == 0;
 }
 
-SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(parent) {
+bool Fits(const QByteArray& folder, qsizetype room) {
+    return !folder.isEmpty() && folder.size() + room < qsizetype(sizeof(sockaddr_un::sun_path));
+}
+
+QByteArray CacheFolder() {
+    QByteArray cache = qgetenv("XDG_CACHE_HOME");
+    if (!cache.startsWith('/')) {
+        const QByteArray home = qgetenv("HOME");
+        if (!home.startsWith('/')) return {};
+        cache = home + "/.cache";
+    }
+    const QByteArray folder = cache + "/zorelik";
+    mkdir(cache.constData(), 0700);  // the parent may be missing on a fresh account
+    if (mkdir(folder.constData(), 0700) != 0 && errno != EEXIST) return {};
+    return folder;
+}
+
+}  // namespace
+
+QString PrivateRuntimeFolder(const QString& settingsFolder, qsizetype room) {
+    // A socket's path has to fit its address; a folder too deep for it is passed over.
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    if (Fits(runtime, room) && IsFolderOfMineAlone(runtime, true))
+        return QFile::decodeName(runtime);
+    // Never a shared folder such as /tmp: another user could take the name there first.
+    const QByteArray cache = CacheFolder();
+    if (Fits(cache, room) && IsFolderOfMineAlone(cache, false)) return QFile::decodeName(cache);
+    const QByteArray settings = QFile::encodeName(settingsFolder);
+    if (Fits(settings, room) && IsFolderOfMineAlone(settings, false))
+        return QFile::decodeName(settings);
+    return {};
+}
+
+SingleInstance::SingleInstance(const QString& key, const QString& settingsFolder, QObject* parent)
+    : QObject(parent) {
     const QString name =
         QStringLiteral("zorelik-") +
         QString::fromLatin1(
             QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-    const QString folder = PrivateRuntimeFolder(1 + name.size() + 5);
+    const QString folder = PrivateRuntimeFolder(
+        settingsFolder.isEmpty() ? QFileInfo(key).absolutePath() : settingsFolder,
+        1 + name.size() + 5);
     if (folder.isEmpty()) return;
     socketPath_ = folder + u'/' + name + QStringLiteral(".sock");
     lockPath_ = folder + u'/' + name + QStringLiteral(".lock");
@@ -103,15 +132,24 @@ SingleInstance::~SingleInstance() {
 }
 
 SingleInstance::Outcome SingleInstance::start() {
-    if (socketPath_.isEmpty()) return Outcome::Failed;
+    const QString noFolder = QStringLiteral("нет папки, в которую может писать только он сам");
+    if (socketPath_.isEmpty()) {
+        failure_ = noFolder;
+        return Outcome::Failed;
+    }
     // Starts at the same moment find each other here: one takes the lock, the others wait
     // for it to listen and then ask it to come up.
     QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {
         if (askRunning()) return Outcome::Activated;
-        if (takeLock()) return listenOn() ? Outcome::First : Outcome::Failed;
+        if (takeLock()) {
+            if (listenOn()) return Outcome::First;
+            failure_ = noFolder;
+            return Outcome::Failed;
+        }
         QThread::msleep(30);
     }
+    failure_ = QStringLiteral("запущенная копия не отвечает");
     return Outcome::Failed;
 }
 

@@ -7,26 +7,31 @@ class QSocketNotifier;
 
 namespace zorelik {
 
-// One running program per settings file and user: a lock file and a local socket in the
-// user's private runtime folder, both named after the settings file. A second start asks the
-// running one to come up and then ends.
+// One running program per executable and user: a lock file and a local socket in a folder
+// only the user can write (see PrivateRuntimeFolder), both named after the key. A second
+// start asks the running one to come up and then ends.
 class SingleInstance : public QObject {
     Q_OBJECT
   public:
     enum class Outcome {
         First,      // this process holds the lock and listens: go on starting
         Activated,  // a running instance was asked to come up: end now
-        Failed      // no private folder, or a running instance that does not answer
+        Failed      // no private folder, or a running instance that does not answer: the
+                    // program starts all the same (one instance too many beats no alarms)
     };
 
-    // key: the settings file's path.
-    explicit SingleInstance(const QString& key, QObject* parent = nullptr);
+    // key: what names the instance (the program's own path). settingsFolder: the folder of the
+    // settings file, one place the lock may go (see PrivateRuntimeFolder); empty: key's folder.
+    explicit SingleInstance(const QString& key, const QString& settingsFolder = {},
+                            QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Creates no file until it knows that no instance runs.
     Outcome start();
 
     QString socketPath() const { return socketPath_; }
+    // Why start() failed, worded for the user's error report.
+    QString failure() const { return failure_; }
 
   signals:
     // Another start of the same user asked this instance to come up.
@@ -40,14 +45,16 @@ class SingleInstance : public QObject {
 
     QString socketPath_;
     QString lockPath_;
+    QString failure_;
     int lockFd_ = -1;
     int listenFd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
 };
 
-// The per-user folder for the lock and the socket: $XDG_RUNTIME_DIR when it is ours, private
-// and leaves `room` characters for a socket's name, else /tmp/zorelik-<uid>, created private.
-// Empty when neither can be trusted.
-QString PrivateRuntimeFolder(qsizetype room = 0);
+// The per-user folder for the lock and the socket, one that leaves `room` characters for a
+// socket's name: $XDG_RUNTIME_DIR when it is ours and private; else $XDG_CACHE_HOME/zorelik
+// (~/.cache/zorelik), created private; else the settings file's folder; each only when it is
+// ours and no one else can write in it. Empty when none can be trusted.
+QString PrivateRuntimeFolder(const QString& settingsFolder, qsizetype room = 0);
 
 }  // namespace zorelik
