@@ -17,7 +17,6 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -270,21 +269,7 @@ void RuleEditor::BitBtn3Click() {
     if (showing_) return;
     const int row = selectedRow();
     if (row >= 0 && row == shownIndex_ && row < store_.RuleCount) StoreRule(row);
-    if (deferSave_ > 0) {
-        if (savePending_) return;
-        savePending_ = true;
-        QTimer::singleShot(0, this, [this] {
-            savePending_ = false;
-            Guarded([this] { settings_.SaveSettings(); });
-        });
-        return;
-    }
     settings_.SaveSettings();
-}
-
-void RuleEditor::ShowFiringRule(int index) {
-    const Nest deferring(deferSave_);
-    ShowRule(index);
 }
 
 void RuleEditor::RadioGroup1Click() {

@@ -51,10 +51,7 @@ class RuleEditor : public QWidget {
     void addRuleRow(const QString& text, bool checked);
     void selectRuleRow(int row);  // raises no click handling
     void ShowRule(int index);     // throws AppError
-    // ShowRule for a firing: the save it ends with waits for the event loop, after the
-    // firing's signal has started; the fields and the store are as ShowRule leaves them.
-    void ShowFiringRule(int index);
-    void BitBtn3Click();  // store the selected rule, then save; throws AppError
+    void BitBtn3Click();          // store the selected rule, then save; throws AppError
 
     // For the scheduler.
     int selectedRow() const;
@@ -102,8 +99,6 @@ class RuleEditor : public QWidget {
     int shownIndex_ = -1;    // the rule the fields were loaded from
     QString statusCaption_;  // the tick's caption for GroupBox1
     QString unshowable_;     // why the selected rule is not in the fields, or empty
-    int deferSave_ = 0;      // > 0 inside ShowFiringRule
-    bool savePending_ = false;
 };
 
 }  // namespace zorelik

@@ -248,7 +248,7 @@ int TForm1::selectedRow() const {
 }
 void TForm1::selectAndShowRule(int i) {
     editor_->selectRuleRow(i);
-    editor_->ShowFiringRule(i);
+    editor_->ShowRule(i);
 }
 void TForm1::setGroupCaption(const QString& caption) {
     editor_->setGroupCaption(caption);
