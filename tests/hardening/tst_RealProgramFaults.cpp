@@ -176,7 +176,12 @@ void RealProgramFaultsTest::badRuleZeroLeavesTheOthersFiring() {
 // rename. The file is one of the two versions, whole, every time; the temporary files the
 // kills leave behind stay ignored by the next starts.
 void RealProgramFaultsTest::killedWhileSavingLeavesTheFileWhole() {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer pass looks for memory faults, not for more torn files: fewer, slower rounds.
+    constexpr int Lanes = 4, RoundsPerLane = 50;
+#else
     constexpr int Lanes = 4, RoundsPerLane = 175;
+#endif
     QTemporaryDir dir;
     auto version = [](bool ring) {
         QByteArray v = "[Main]\r\nRingOnEvent=" + QByteArray(ring ? "1" : "0") +
