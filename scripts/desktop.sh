@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
 # A private test desktop: X server, session bus, window manager, tray host, sound server.
-#   source scripts/desktop.sh; desktop_start DIR [notray] [nowm] [nosound]; ...; desktop_stop
-# or: scripts/desktop.sh DIR -- command args...   (runs the command inside, then stops)
-# keephome leaves HOME and the XDG folders alone. Everything else lives under DIR; only what was started here is stopped, by PID.
+#   source scripts/desktop.sh; desktop_start DIR [notray] [nowm] [nosound] [sni]; ...; desktop_stop
+#   source scripts/desktop.sh; desktop_start DIR sway; desktop_run command...; desktop_stop
+# or: scripts/desktop.sh DIR [options] -- command args...   (runs the command inside, then stops)
+# keephome leaves HOME and the XDG folders alone. Everything else lives under DIR; only what was
+# started here is stopped, by PID.
+#
+# Desks:
+#   (default)  Xvfb, openbox, trayer (an XEmbed tray)
+#   sni        Xvfb, openbox, status-notifier-watcher and gtk-sni-tray-standalone: a
+#              StatusNotifierItem host on the session bus, and no XEmbed tray
+#   sway       a Wayland session: sway on its headless back end, Xwayland, waybar's tray module
+#              as the StatusNotifierItem host, no sound server. sway will not run as root, so
+#              as root the whole desk, and whatever desktop_run starts, runs as the unprivileged
+#              user $DESKTOP_SWAY_USER (default zorelik-desk), created when missing; DIR must
+#              then be reachable by that user.
 
 desktop_pids=()
 
@@ -18,6 +30,11 @@ desktop_wait() {  # desktop_wait SECONDS COMMAND...: retry COMMAND until it succ
 desktop_start() {
     local run; run=$(mkdir -p "$1" && cd "$1" && pwd); shift
     local opts=" $* "
+    if [[ $opts == *" sway "* ]]; then
+        desktop_start_sway "$run"
+        return
+    fi
+    DESKTOP_USER=""
     mkdir -p "$run"/{runtime,cache,config,data,home,pulse}
     chmod 700 "$run/runtime"
     export XDG_RUNTIME_DIR="$run/runtime"
@@ -45,7 +62,9 @@ desktop_start() {
         desktop_pids+=($!)
         desktop_wait 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
     fi
-    if [[ $opts != *" notray "* ]]; then
+    if [[ $opts == *" sni "* ]]; then
+        desktop_start_sni_host || return 1
+    elif [[ $opts != *" notray "* ]]; then
         desktop_start_tray
     fi
     if [[ $opts != *" nosound "* ]]; then
@@ -69,6 +88,112 @@ desktop_start_tray() {
     desktop_wait 10 sh -c 'xprop -root >/dev/null && xdotool search --classname trayer >/dev/null' || true
 }
 
+desktop_bus_has() {  # desktop_bus_has NAME: the session bus has an owner for NAME
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
+}
+
+desktop_sni_host_ready() {
+    dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+        org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+        string:IsStatusNotifierHostRegistered 2>/dev/null | grep -q 'boolean true'
+}
+
+# The StatusNotifierItem tray on X: the watcher, then the host (a GTK window showing the items).
+# DESKTOP_SNI_WATCHER_PID and DESKTOP_TRAY_PID let a test stop and restart them.
+desktop_start_sni_host() {
+    status-notifier-watcher >>"$DESKTOP_RUN/sni-watcher.log" 2>&1 &
+    DESKTOP_SNI_WATCHER_PID=$!
+    desktop_pids+=($!)
+    desktop_wait 10 desktop_bus_has org.kde.StatusNotifierWatcher ||
+        { echo "desktop: status-notifier-watcher did not start" >&2; return 1; }
+    NO_AT_BRIDGE=1 gtk-sni-tray-standalone >>"$DESKTOP_RUN/sni-host.log" 2>&1 &
+    DESKTOP_TRAY_PID=$!
+    desktop_pids+=($!)
+    export DESKTOP_TRAY_PID DESKTOP_SNI_WATCHER_PID
+    desktop_wait 10 desktop_sni_host_ready ||
+        { echo "desktop: gtk-sni-tray-standalone did not register as a host" >&2; return 1; }
+}
+
+# Runs a command on the desk: as the desk's user on a sway desk started as root, else as it is.
+desktop_run() {
+    if [ -n "${DESKTOP_USER:-}" ]; then
+        setpriv --reuid "$DESKTOP_USER" --regid "$DESKTOP_USER" --clear-groups -- "$@"
+    else
+        "$@"
+    fi
+}
+
+# The same, in place of the shell it runs in: (desktop_exec command...) & leaves in $! the PID
+# of the command itself, which desktop_stop can then end.
+desktop_exec() {
+    if [ -n "${DESKTOP_USER:-}" ]; then
+        exec setpriv --reuid "$DESKTOP_USER" --regid "$DESKTOP_USER" --clear-groups -- "$@"
+    fi
+    exec "$@"
+}
+
+desktop_start_sway() {
+    local run=$1
+    DESKTOP_USER=""
+    if [ "$(id -u)" -eq 0 ]; then
+        DESKTOP_USER=${DESKTOP_SWAY_USER:-zorelik-desk}
+        # Two desks starting at once may both try to create the user; one of them wins.
+        id -u "$DESKTOP_USER" >/dev/null 2>&1 ||
+            useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+                "$DESKTOP_USER" 2>/dev/null || id -u "$DESKTOP_USER" >/dev/null ||
+            { echo "desktop: cannot create the user $DESKTOP_USER" >&2; return 1; }
+        if ! setpriv --reuid "$DESKTOP_USER" --regid "$DESKTOP_USER" --clear-groups -- \
+            test -x "$run"; then
+            echo "desktop: $DESKTOP_USER cannot reach $run (a parent folder is private)" >&2
+            return 1
+        fi
+    fi
+    # Xwayland, started as the desk's user, puts its socket there.
+    if [ ! -d /tmp/.X11-unix ]; then mkdir -m 1777 /tmp/.X11-unix 2>/dev/null || true; fi
+    export DESKTOP_USER DESKTOP_RUN="$run"
+    rm -rf "${run:?}"/{runtime,cache,config,data,home}
+    mkdir -p "$run"/{runtime,cache,config,data,home}
+    chmod 700 "$run/runtime"
+    export XDG_RUNTIME_DIR="$run/runtime" XDG_CACHE_HOME="$run/cache" XDG_CONFIG_HOME="$run/config"
+    export XDG_DATA_HOME="$run/data" HOME="$run/home"
+    # What a login manager sets for a sway session; GTK's accessibility bus stays off.
+    export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway NO_AT_BRIDGE=1
+    unset DISPLAY WAYLAND_DISPLAY SWAYSOCK PULSE_SERVER QT_QPA_PLATFORM
+    rm -f "$run/sway.env"
+    # sway hands its children the session's variables (DISPLAY names the Xwayland it starts at
+    # the first X client); the first child writes them down for the desk.
+    {
+        echo 'output HEADLESS-1 resolution 1024x768'
+        echo 'xwayland enable'
+        printf '%s\n' "exec sh -c 'env | grep -E \"^(WAYLAND_DISPLAY|DISPLAY|SWAYSOCK)=\" >\"$run/sway.env.new\" && mv \"$run/sway.env.new\" \"$run/sway.env\"'"
+    } >"$run/sway.conf"
+    printf '%s\n' '{ "layer": "top", "position": "top", "height": 28,' \
+        '  "modules-left": [], "modules-center": [], "modules-right": ["tray"],' \
+        '  "tray": { "icon-size": 16, "spacing": 4 } }' >"$run/waybar.json"
+    [ -z "$DESKTOP_USER" ] || chown -R "$DESKTOP_USER:" "$run"
+
+    desktop_run dbus-daemon --session --fork --address="unix:path=$run/dbus.sock" --print-pid=1 \
+        >"$run/dbus.pid" 2>"$run/dbus.log"
+    desktop_pids+=("$(head -n1 "$run/dbus.pid")")
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/dbus.sock"
+
+    (WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+        desktop_exec sway -c "$run/sway.conf") >"$run/sway.log" 2>&1 &
+    desktop_pids+=($!)
+    desktop_wait 10 test -s "$run/sway.env" || { echo "desktop: sway did not start" >&2; return 1; }
+    set -a
+    # shellcheck disable=SC1091
+    . "$run/sway.env"
+    set +a
+    (desktop_exec waybar -c "$run/waybar.json") >"$run/waybar.log" 2>&1 &
+    DESKTOP_TRAY_PID=$!
+    export DESKTOP_TRAY_PID
+    desktop_pids+=($!)
+    desktop_wait 10 desktop_run bash -c "$(declare -f desktop_sni_host_ready); desktop_sni_host_ready" ||
+        { echo "desktop: waybar's tray did not register as a host" >&2; return 1; }
+}
+
 desktop_stop() {
     local p
     for p in "${desktop_pids[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -87,5 +212,5 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     [ "${1:-}" = "--" ] && shift
     trap desktop_stop EXIT
     desktop_start "$dir" "${args[@]}"
-    "$@"
+    desktop_run "$@"
 fi

@@ -14,6 +14,7 @@ fi
 
 source scripts/desktop.sh
 run=$(mktemp -d "${TMPDIR:-/tmp}/zorelik-shot.XXXXXX")
+chmod 755 "$run"  # a sway desk's user must reach it
 pid=
 shot_finish() {
   [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
@@ -25,3 +26,4 @@ desktop_start "$run/desk" "$@"
 mkdir -p "$run/bin"
 cp "$shot_program" "$run/bin/zorelik"
 ln -s "$(cd "$(dirname "$shot_program")" && pwd)/lib" "$run/bin/lib"  # the sound module
+[ -z "${DESKTOP_USER:-}" ] || chown -R "$DESKTOP_USER:" "$run/bin"

@@ -1,6 +1,8 @@
 #include "app/Wiring.h"
 #include "platform/linux/LinuxSettingsLocation.h"
+#include "platform/linux/SessionPlatform.h"
 #include "platform/linux/SingleInstance.h"
+#include "platform/linux/StatusNotifierItem.h"
 #include "platform/linux/TerminationSignals.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
@@ -20,7 +22,13 @@
 using namespace zorelik;
 
 int main(int argc, char** argv) {
+    SessionPlatform platform;
+    platform.choose();
     QApplication app(argc, argv);
+    platform.settle(qPrintable(QGuiApplication::platformName()));
+    // A Wayland session's tray is a StatusNotifierItem host (there are no XEmbed trays there),
+    // which a panel started with the session may register a moment after this program starts.
+    if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) WaitForStatusNotifierHost(5000);
     // Error boxes shown while the main window sits in the tray must not end the program.
     app.setQuitOnLastWindowClosed(false);
     QApplication::setStyle(new ShellStyle);
@@ -50,6 +58,7 @@ int main(int argc, char** argv) {
         case SingleInstance::Outcome::First:
             break;
     }
+    platform.tellLimits();
 
     RuleStore store;
     const LinuxSettingsLocation location;
@@ -72,7 +81,15 @@ int main(int argc, char** argv) {
                      [&form] { form.setSessionEnding(); });
     QObject::connect(&form, &TForm1::mainWindowClosed, &app, [] { QCoreApplication::exit(0); });
 
+    form.RxTrayIcon1().activatesOnClick = ShowsStatusNotifierItem;
+    StatusNotifierWatcherReturn watcherReturn;
+    QObject::connect(&watcherReturn, &StatusNotifierWatcherReturn::returned, &form, [&form] {
+        if (ShowsStatusNotifierItem()) form.RxTrayIcon1().showAgain();
+    });
     form.startRunning();
+    // The tray item's title is the application's name. Set only now: the window's X class was
+    // taken from it with the first window (above), and stays "zorelik".
+    QCoreApplication::setApplicationName(QStringLiteral("Зорелик"));
     if (!unchecked.isEmpty())
         QTimer::singleShot(0, &form, [unchecked] { ShowErrorReport(unchecked); });
     const int status = app.exec();

@@ -84,6 +84,8 @@ void TForm1::buildTray() {
     connect(&RxTrayIcon1(), &TrayIcon::DblClick, this,
             [this] { Guarded([this] { RxTrayIcon1DblClick(); }); });
     connect(&RxTrayIcon1(), &TrayIcon::Click, this, [this] { RxTrayIcon1Click(); });
+    connect(&RxTrayIcon1(), &TrayIcon::Activate, this,
+            [this] { Guarded([this] { RxTrayIcon1Activate(); }); });
 }
 
 void TForm1::setTvWindow(TForm2* tv) {
@@ -193,6 +195,13 @@ void TForm1::RxTrayIcon1DblClick() {
     RxTrayIcon1().setActive(false);
     shell_.restoreApplication();
     shell_.bringToFront();
+}
+
+void TForm1::RxTrayIcon1Activate() {
+    if (shell_.isApplicationMinimized())
+        RxTrayIcon1DblClick();
+    else
+        shell_.minimizeApplication();
 }
 
 void TForm1::N8Click() {

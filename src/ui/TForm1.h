@@ -74,6 +74,9 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     void AppEvents1Restore() {}
     void RxTrayIcon1DblClick();
     void RxTrayIcon1Click() {}
+    // A StatusNotifierItem host's activation: opens as the double click does, and sends a
+    // shown window back to the tray as minimising does.
+    void RxTrayIcon1Activate();
     void N8Click();
     void N7Click() { close(); }
     void BitBtn4Click() { close(); }

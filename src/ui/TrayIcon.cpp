@@ -43,6 +43,12 @@ void TrayIcon::setPopupMenu(QMenu* menu) {
     tray_.setContextMenu(menu);
 }
 
+void TrayIcon::showAgain() {
+    if (!active_) return;
+    tray_.setVisible(false);
+    tray_.setVisible(true);
+}
+
 QIcon TrayIcon::currentPicture() const {
     return animated_ ? pictures_[static_cast<size_t>(index_)] : still_;
 }
@@ -55,7 +61,10 @@ void TrayIcon::step() {
 
 void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
     // The right button (Context) opens the popup menu by itself and raises no click.
-    if (reason == QSystemTrayIcon::Trigger) emit Click();
+    if (reason == QSystemTrayIcon::Trigger) {
+        emit Click();
+        if (activatesOnClick()) emit Activate();
+    }
     if (reason == QSystemTrayIcon::DoubleClick) emit DblClick();
 }
 

@@ -27,6 +27,8 @@ class TrayIcon : public QObject {
     void setIcon(const QIcon& still);
     void setIcons(std::vector<QIcon> pictures);
     void setPopupMenu(QMenu* menu);  // opened by the right button at the mouse position
+    // Shows the icon anew when it is in the tray: a tray host that came back gets it again.
+    void showAgain();
 
     // The picture the tray shows now (the still one unless animated), and its list index.
     int pictureIndex() const { return index_; }
@@ -37,10 +39,15 @@ class TrayIcon : public QObject {
 
     // Whether the desktop has a tray to show the icon in; tests replace it.
     std::function<bool()> hostAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    // Whether a left click is the tray's one way of opening (a StatusNotifierItem host sends
+    // a single activation and no double click); false: an XEmbed tray, where the double click
+    // opens and the click that comes before it must not.
+    std::function<bool()> activatesOnClick = [] { return false; };
 
   signals:
     void Click();
     void DblClick();
+    void Activate();  // the left click on a tray whose click is its activation
 
   private:
     void step();

@@ -203,12 +203,14 @@ QByteArray Program::settings() const {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QProcess& Program::start() {
+QProcess& Program::start(const std::function<void(QProcessEnvironment&)>& adjust, bool keepErrors) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+    if (adjust) adjust(env);
     p->setProcessEnvironment(env);
-    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setProcessChannelMode(keepErrors ? QProcess::SeparateChannels
+                                        : QProcess::ForwardedErrorChannel);
     p->start(executable(), {});
     p->waitForStarted();
     processes_.push_back(std::move(p));

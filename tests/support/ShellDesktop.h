@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,8 +63,10 @@ class Program {
     void writeSettings(const QByteArray& bytes);
     QByteArray settings() const;
 
-    // Starts one more process of the same executable.
-    QProcess& start();
+    // Starts one more process of the same executable; adjust changes its environment, and
+    // with keepErrors its stderr is kept for the test to read instead of passed through.
+    QProcess& start(const std::function<void(QProcessEnvironment&)>& adjust = {},
+                    bool keepErrors = false);
     QProcess& first() { return *processes_.front(); }
 
   private:

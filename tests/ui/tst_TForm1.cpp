@@ -179,14 +179,28 @@ class MainWindowTest : public QObject {
             << QStringList{"N8", "minimise box"} << false << true;
         QTest::newRow("double click twice") << QStringList{"dbl", "dbl"} << true << false;
         QTest::newRow("restore while shown") << QStringList{"N8", "restore"} << true << true;
+        // A StatusNotifierItem host's activation: as the double click from the tray, as the
+        // minimise box from a shown window whose icon is in the tray.
+        QTest::newRow("activate") << QStringList{"activate"} << true << false;
+        QTest::newRow("activate, then Esc") << QStringList{"activate", "esc"} << false << true;
+        QTest::newRow("settings item, then activate")
+            << QStringList{"N8", "activate"} << false << true;
+        QTest::newRow("settings item, activate, activate")
+            << QStringList{"N8", "activate", "activate"} << true << false;
+        // An XEmbed tray's double click comes after a click, which must not open or close.
+        QTest::newRow("XEmbed click, double click") << QStringList{"click", "dbl"} << true << false;
+        QTest::newRow("settings item, XEmbed click") << QStringList{"N8", "click"} << true << true;
     }
     void trayAndWindow() {
         QFETCH(QStringList, steps);
         form->startRunning();
         QTRY_VERIFY(form->shell().trayActive());
         for (const QString& step : steps) {
+            form->RxTrayIcon1().activatesOnClick = [on = step == u"activate"] { return on; };
             if (step == u"dbl")
                 emit form->RxTrayIcon1().systemTray().activated(QSystemTrayIcon::DoubleClick);
+            else if (step == u"activate" || step == u"click")
+                emit form->RxTrayIcon1().systemTray().activated(QSystemTrayIcon::Trigger);
             else if (step == u"N8")
                 Child<QAction>(*form, "N8").trigger();
             else if (step == u"restore")

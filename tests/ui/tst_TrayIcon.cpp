@@ -71,23 +71,34 @@ class TrayIconTest : public QObject {
         QCOMPARE(Key(tray->currentPicture()), Key(Solid(Qt::red)));
     }
 
-    // Single click raises Click only, double click DblClick only, the right button neither.
+    // Single click raises Click only, double click DblClick only, the right button neither;
+    // on a tray whose click is its activation (a StatusNotifierItem host) the click also
+    // raises Activate, and on an XEmbed tray it does not.
     void mouse_data() {
         QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("clickActivates");
         QTest::addColumn<int>("clicks");
         QTest::addColumn<int>("doubleClicks");
-        QTest::newRow("left") << int(QSystemTrayIcon::Trigger) << 1 << 0;
-        QTest::newRow("left double") << int(QSystemTrayIcon::DoubleClick) << 0 << 1;
-        QTest::newRow("right") << int(QSystemTrayIcon::Context) << 0 << 0;
-        QTest::newRow("middle") << int(QSystemTrayIcon::MiddleClick) << 0 << 0;
+        QTest::addColumn<int>("activations");
+        QTest::newRow("left") << int(QSystemTrayIcon::Trigger) << false << 1 << 0 << 0;
+        QTest::newRow("left double") << int(QSystemTrayIcon::DoubleClick) << false << 0 << 1 << 0;
+        QTest::newRow("right") << int(QSystemTrayIcon::Context) << false << 0 << 0 << 0;
+        QTest::newRow("middle") << int(QSystemTrayIcon::MiddleClick) << false << 0 << 0 << 0;
+        QTest::newRow("item: activate") << int(QSystemTrayIcon::Trigger) << true << 1 << 0 << 1;
+        QTest::newRow("item: right") << int(QSystemTrayIcon::Context) << true << 0 << 0 << 0;
+        QTest::newRow("item: middle") << int(QSystemTrayIcon::MiddleClick) << true << 0 << 0 << 0;
     }
     void mouse() {
         QFETCH(int, reason);
+        QFETCH(bool, clickActivates);
+        tray->activatesOnClick = [clickActivates] { return clickActivates; };
         QSignalSpy click(tray.get(), &TrayIcon::Click);
         QSignalSpy dbl(tray.get(), &TrayIcon::DblClick);
+        QSignalSpy activate(tray.get(), &TrayIcon::Activate);
         emit tray->systemTray().activated(QSystemTrayIcon::ActivationReason(reason));
         QTEST(int(click.size()), "clicks");
         QTEST(int(dbl.size()), "doubleClicks");
+        QTEST(int(activate.size()), "activations");
     }
 
   private:
