@@ -10,7 +10,7 @@
 #       Traces the main thread's reads of the tick timer (strace) and prints how late each
 #       tick came after the start of its second: median, p99, largest.
 #   bench/scheduler/whole_program.sh idle [SECONDS=600]
-#       CPU time (user + system) the program uses while nothing fires.
+#       CPU time (user + system, all threads) the program uses while nothing fires.
 #
 # BUILD_DIR picks the build (default: build-ci, the one the test command builds). The program
 # runs as a copy in a temporary folder with its own settings file beside it, so the build's own
@@ -116,14 +116,22 @@ idle)
     quiet_rules
     write_settings
     start_program
-    cpu() { awk '{ print $14 + $15 }' "/proc/$program_pid/stat"; }
+    # Nanoseconds on a CPU, summed over the threads (the tick counts of /proc/PID/stat are
+    # 10 ms steps, too coarse for a few milliseconds a minute).
+    cpu() {
+        local total=0 ns f
+        for f in /proc/"$program_pid"/task/*/schedstat; do
+            read -r ns _ <"$f" && total=$((total + ns))
+        done
+        echo "$total"
+    }
     before=$(cpu)
     sleep "$seconds"
     after=$(cpu)
-    hz=$(getconf CLK_TCK)
     stop_program
-    awk -v b="$before" -v a="$after" -v hz="$hz" -v s="$seconds" \
-        'BEGIN { printf "CPU time over %d s idle with 21 enabled rules: %.3f s\n", s, (a - b) / hz }'
+    awk -v b="$before" -v a="$after" -v s="$seconds" \
+        'BEGIN { c = (a - b) / 1e9
+                 printf "CPU time over %d s idle with 21 enabled rules: %.4f s (%.3f s per hour)\n", s, c, c * 3600 / s }'
     ;;
 *)
     echo "unknown mode: $mode" >&2

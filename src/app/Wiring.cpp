@@ -8,6 +8,7 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/XcbTopLevelWindows.h"
 #include "scheduler/Scheduler.h"
+#include "scheduler/SignalReadiness.h"
 #include "signal/Signal.h"
 #include "ui/ErrorReport.h"
 #include "ui/RuleEditor.h"
@@ -38,11 +39,19 @@ Core BuildCore(RuleStore& store, TForm1& form) {
 
     Signal* signal = core.signal.get();
     Scheduler* scheduler = core.scheduler.get();
+    core.readiness = std::make_unique<SignalReadiness>(
+        store, *core.clock, *core.signal,
+        [scheduler, &form] { return form.settings().SchedulerReady && !scheduler->TickBusy; });
+    SignalReadiness* readiness = core.readiness.get();
     // Esc silences the signal and sends the window back to the tray.
     form.onEscape = [signal] { signal->FormKeyDown(Qt::Key_Escape); };
     form.editor().setSignal(signal);
     // The window's handlers Timer1Timer, Timer2Timer and OffButtonClick.
-    core.timer1->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->Tick(); }); };
+    core.timer1->onTimeout = [scheduler, readiness, &form] {
+        Guarded([scheduler] { scheduler->Tick(); });
+        Guarded([readiness] { readiness->Tick(); });
+        Guarded([&form] { form.shell().TrayTick(); });
+    };
     core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->RepetitionDue(); }); };
     form.setTickTimer(core.timer1.get());
     form.editor().onOffButton = [scheduler] {

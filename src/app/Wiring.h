@@ -16,6 +16,7 @@ class IntervalTimer;
 class ProcessLauncher;
 class XcbTopLevelWindows;
 class ScreenSaverInhibitor;
+class SignalReadiness;
 
 // The scheduler, the signal and their adapters, owned for the whole run.
 struct Core {
@@ -32,6 +33,7 @@ struct Core {
     std::unique_ptr<XcbTopLevelWindows> windows;
     std::unique_ptr<ScreenSaverInhibitor> keepAlive;
     std::unique_ptr<Scheduler> scheduler;
+    std::unique_ptr<SignalReadiness> readiness;  // the next firing's signal, readied ahead
 };
 
 // Before the main window's creation steps: the tick, the repetition, Esc and the editor's

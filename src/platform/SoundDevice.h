@@ -30,6 +30,18 @@ class SoundDevice {
     // 0xFFFF each at full. Nothing when the volume cannot be read.
     virtual std::optional<quint32> volume() const = 0;
     virtual void setVolume(quint32 volume) = 0;
+
+    // Readies the named file ahead of its signal: decoded, its stream created and paused, so
+    // that a later open of the same unchanged file at this volume leaves play() only the
+    // start. Leaves the open file (and its sound) alone; a new prepare replaces the last one.
+    // False when the file cannot be played. Without an override, nothing is readied.
+    virtual bool prepare(const QString& fileName, quint32 volume) {
+        (void)fileName;
+        (void)volume;
+        return false;
+    }
+    // Drops what prepare readied and no open has taken: its stream and its decoded samples.
+    virtual void release() {}
 };
 
 }  // namespace zorelik

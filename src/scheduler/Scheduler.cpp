@@ -69,7 +69,10 @@ void Scheduler::Tick() {
 bool Scheduler::CheckRules() {
     // Windows never cross midnight: a rule that held at a pass on another day (the machine
     // slept, or the clock was set) has had its falling edge since, even if it holds again now.
-    const QDate today = ports_.clock.now().date();
+    // One reading of the clock serves the pass, so that a rule's time and date agree at
+    // midnight; it is read again after a firing, which may have waited in its signal.
+    QDateTime now = ports_.clock.now();
+    const QDate today = now.date();
     const bool newDay = lastPassDate_.isValid() && today != lastPassDate_;
     lastPassDate_ = today;
 
@@ -82,9 +85,6 @@ bool Scheduler::CheckRules() {
         failedTexts_.removeIf([&](const QString& t) { return std::find(begin, end, t) == end; });
     }
 
-    // One reading of the clock serves the pass, so that a rule's time and date agree at
-    // midnight; it is read again after a firing, which may have waited in its signal.
-    QDateTime now = ports_.clock.now();
     dstNights_.pass(now);
     bool fired = false;
     for (int i = 0; i < count; ++i) {
@@ -165,6 +165,12 @@ bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now
     }
     if (window) window->onDay = onDay;
     return holds && onDay;
+}
+
+bool Scheduler::HoldsAt(const QString& text, const QDateTime& at) {
+    int pos = 1;
+    ReadEnabledMark(text, pos);
+    return EvaluateRule(text, pos, at);
 }
 
 void Scheduler::FireRule(int i) {

@@ -70,6 +70,9 @@ class Scheduler {
     static QString FolderOf(const QString& path);
     // The title comparison: only Latin a-z are upper-cased; an empty title never matches.
     static bool TitleMatches(const QString& title, const QString& tvTitle);
+    // Whether an enabled rule's condition holds at the given moment, as a tick would find it.
+    // Throws AppError for a text that does not convert.
+    static bool HoldsAt(const QString& text, const QDateTime& at);
 
     bool TickBusy = false;
     bool WasInTray = false;
@@ -84,8 +87,8 @@ class Scheduler {
 
     // Whether the condition of the text read from pos (after the enabled mark) holds at now;
     // window, when given, receives the window and the day condition.
-    bool EvaluateRule(const QString& text, int& pos, const QDateTime& now,
-                      RuleWindow* window = nullptr);
+    static bool EvaluateRule(const QString& text, int& pos, const QDateTime& now,
+                             RuleWindow* window = nullptr);
     void EndRepetition();
     // After a firing, once the tick or the repetition has done its own steps: throws the error
     // that showing the rule met, unless it is the one reported last; a firing that showed its

@@ -1,8 +1,16 @@
 #include "signal/Signal.h"
 
 #include <Qt>
+#include <cstddef>
+#include <vector>
 
 namespace zorelik {
+
+namespace {
+
+const std::vector<ToneDevice::Tone> Melody = {{2000, 100}, {1000, 100}, {500, 100}, {3000, 100}};
+
+}  // namespace
 
 Signal::Signal(SoundDevice& player, ToneDevice& tones, AppShell& shell)
     : MediaPlayer1(player), tones_(tones), shell_(shell) {}
@@ -27,14 +35,21 @@ bool Signal::startPlaying(const QString& fileName) {
     }
 }
 
+void Signal::PrepareSignal(const QString& fileName) {
+    ReleaseSignal();
+    if (!MediaPlayer1.prepare(fileName, SignalVolume)) tones_.prepare(Melody);
+}
+
+void Signal::ReleaseSignal() {
+    MediaPlayer1.release();
+    tones_.release();
+}
+
 void Signal::AlarmMelody() {
-    Sound(2000, 100);
-    shell_.processPendingEvents();
-    Sound(1000, 100);
-    shell_.processPendingEvents();
-    Sound(500, 100);
-    shell_.processPendingEvents();
-    Sound(3000, 100);
+    for (std::size_t k = 0; k < Melody.size(); ++k) {
+        if (k > 0) shell_.processPendingEvents();
+        Sound(quint16(Melody[k].frequencyHz), quint16(Melody[k].durationMs));
+    }
 }
 
 void Signal::Sound(quint16 frequency, quint16 duration) {

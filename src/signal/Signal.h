@@ -4,6 +4,7 @@
 #include "signal/SignalPort.h"
 #include "platform/SoundDevice.h"
 #include "platform/ToneDevice.h"
+#include "signal/SignalPreparation.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -12,7 +13,7 @@ namespace zorelik {
 
 // The alarm signal: a file played at the signal volume, or the four-tone melody when the file
 // cannot be opened; Esc silences it, the editor's "Тест" button tries a file.
-class Signal : public SignalPort {
+class Signal : public SignalPort, public SignalPreparation {
   public:
     // Both channels at 0xFF00 of 0xFFFF while a signal plays.
     static constexpr quint32 SignalVolume = 0xFF00FF00u;
@@ -24,6 +25,10 @@ class Signal : public SignalPort {
     // meanwhile, so a nested call may cut this call's sound; each call restores the volume it
     // read, so the outermost one restores the volume from before any signal.
     void PlaySignal(const QString& fileName) override;
+    // The file is readied at the signal volume; a file that cannot be played readies the
+    // melody instead.
+    void PrepareSignal(const QString& fileName) override;
+    void ReleaseSignal() override;
     void AlarmMelody();
     void Sound(quint16 frequency, quint16 duration);
     // The main window's key preview: takes Esc only (stops the signal, minimises the

@@ -1,6 +1,7 @@
 #include "ui/TrayShell.h"
 
 #include "ui/ErrorReport.h"
+#include "ui/WindowRequests.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -8,6 +9,8 @@
 namespace zorelik {
 
 TrayShell::TrayShell(QWidget& window) : window_(window) {
+    // Once the tick runs, it does the watching (TrayTick): one wake-up a second in the tray,
+    // not two. Until then the timer watches by itself.
     trayWatch_.setInterval(1000);
     connect(&trayWatch_, &QTimer::timeout, this, &TrayShell::followTray);
 }
@@ -32,7 +35,7 @@ void TrayShell::windowStateChanged() {
     } else if (!window_.isMinimized() && window_.isVisible() && minimized_) {
         // Restored from the taskbar while there was no tray to go to.
         minimized_ = false;
-        trayWatch_.stop();
+        stopWatch();
         onRestore();
     }
 }
@@ -40,7 +43,7 @@ void TrayShell::windowStateChanged() {
 void TrayShell::enterTray() {
     tray_.setActive(true);
     moveToTray();
-    trayWatch_.start();
+    startWatch();
 }
 
 void TrayShell::moveToTray() {
@@ -52,7 +55,7 @@ void TrayShell::moveToTray() {
 
 void TrayShell::followTray() {
     if (!minimized_) {
-        trayWatch_.stop();
+        stopWatch();
         return;
     }
     const bool host = tray_.hostAvailable();
@@ -82,7 +85,7 @@ void TrayShell::restoreApplication() {
     if (!minimized_) return;
     minimized_ = false;
     mappingMinimized_ = 0;
-    trayWatch_.stop();
+    stopWatch();
     if (shownAt_) window_.move(*shownAt_);
     window_.showNormal();
     onRestore();
@@ -97,6 +100,25 @@ void TrayShell::minimizeApplication() {
 void TrayShell::bringToFront() {
     window_.raise();
     window_.activateWindow();
+    SendWindowRequests();
+}
+
+void TrayShell::TrayTick() {
+    if (!tickWatches_) {
+        tickWatches_ = true;
+        trayWatch_.stop();
+    }
+    if (watching_) followTray();
+}
+
+void TrayShell::startWatch() {
+    watching_ = true;
+    if (!tickWatches_) trayWatch_.start();
+}
+
+void TrayShell::stopWatch() {
+    watching_ = false;
+    trayWatch_.stop();
 }
 
 void TrayShell::processPendingEvents() {

@@ -40,9 +40,13 @@ class TrayShell : public QObject, public AppShell {
     void restoreApplication() override;
     void minimizeApplication() override;
     void bringToFront() override;
+    // From each tick: the tray watch, while it runs, in the tick's wake-up.
+    void TrayTick();
     void processPendingEvents() override;
 
   private:
+    void startWatch();
+    void stopWatch();
     void followTray();
     void moveToTray();
     void hideKeepingPlace();
@@ -53,7 +57,9 @@ class TrayShell : public QObject, public AppShell {
     std::optional<QPoint> shownAt_;
     // Watches, while the application is minimised, for the tray host coming or going.
     QTimer trayWatch_;
-    bool minimized_ = false;  // the application is minimised (in the tray or as a window)
+    bool watching_ = false;     // minimised: the tray host's coming and going is followed
+    bool tickWatches_ = false;  // the tick has taken the watch over from the timer
+    bool minimized_ = false;    // the application is minimised (in the tray or as a window)
     // Requests left to map minimised, until the window manager has done so.
     int mappingMinimized_ = 0;
 };

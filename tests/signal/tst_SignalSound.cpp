@@ -1,9 +1,9 @@
 // The signal through the real sound server: what the test sink actually played.
-#include "support/SinkRecording.h"
-#include "support/FakeAppShell.h"
 #include "platform/linux/QtSoundDevice.h"
 #include "platform/linux/QtToneDevice.h"
 #include "signal/Signal.h"
+#include "support/FakeAppShell.h"
+#include "support/SinkRecording.h"
 
 #include <sndfile.h>
 #include <sys/stat.h>
@@ -68,6 +68,23 @@ QString mismatch(const QVector<ToneRun>& heard, const QVector<Expected>& expecte
         same = near(runs[i].frequencyHz, expected[i].frequencyHz, expected[i].frequencyHz * 0.05) &&
                near(runs[i].lengthMs, expected[i].lengthMs, expected[i].lengthTolerance);
     return same ? QString() : "heard: " + test::describe(heard);
+}
+
+// Private anonymous memory of this process, in kB: what a stream or decoded samples left
+// behind would grow.
+qint64 anonymousKb() {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void settle(int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 QString sinkVolume() {
@@ -288,6 +305,70 @@ class SignalSoundTest : public QObject {
         QCOMPARE(player.volume(), std::optional<quint32>(0x80004000u));
         QCOMPARE(sinkVolume(), masterBefore);  // the system's own volume is never touched
         player.setVolume(0xFFFFFFFFu);
+    }
+
+    // A firing a few seconds after its signal was readied: the same sound as without.
+    void readiedSignalSoundsWhole_data() {
+        QTest::addColumn<bool>("file");
+        QTest::newRow("file") << true;
+        QTest::newRow("melody") << false;
+    }
+    void readiedSignalSoundsWhole() {
+        QFETCH(bool, file);
+        const QString name =
+            file ? sound("readied.wav", {{880, 900}, {1320, 100}}) : path("no-such-readied.wav");
+        QVERIFY(!name.isEmpty());
+        const auto runs = heard(QTest::currentDataTag(), [&] {
+            signal.PrepareSignal(name);
+            settle(1000);  // the paused stream waits: nothing may sound meanwhile
+            signal.PlaySignal(name);
+            signal.ReleaseSignal();  // after the firing: nothing left to give back
+        });
+        const QString wrong =
+            file ? mismatch(runs, {{880, 900, 10}, {1320, 100, 10}})
+                 : mismatch(runs, {{2000, 100}, {1000, 100}, {500, 100, 20}, {3000, 100}});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        if (file)
+            QVERIFY2(near(runs[1].startMs + runs[1].lengthMs - runs[0].startMs, 1000, 5),
+                     "the sound as a whole is not as long as the file");
+        QCOMPARE(player.volume(), std::optional<quint32>(0xFFFFFFFFu));
+    }
+
+    // A rule readied and then switched off (or edited, or its edge passed): nothing sounds,
+    // and its stream and samples are given back.
+    void releasedSignalSoundsNothingAndKeepsNoMemory_data() {
+        QTest::addColumn<bool>("file");
+        QTest::newRow("file") << true;
+        QTest::newRow("melody") << false;
+    }
+    void releasedSignalSoundsNothingAndKeepsNoMemory() {
+        QFETCH(bool, file);
+        const QString name =
+            file ? sound("released.wav", {{880, 2000}}) : path("no-such-released.wav");
+        QVERIFY(!name.isEmpty());
+        const auto cycle = [&] {
+            signal.PrepareSignal(name);
+            settle(150);
+            signal.ReleaseSignal();
+            settle(150);  // the streams are deleted from the event loop
+        };
+        qint64 before = 0, after = 0;
+        const auto runs = heard(QTest::currentDataTag(), [&] {
+            cycle();  // the first readiness of a kind sets up what every stream shares
+            before = anonymousKb();
+            for (int k = 0; k < 10; ++k) cycle();
+            after = anonymousKb();
+        });
+        QVERIFY2(runs.isEmpty(), qPrintable("heard: " + test::describe(runs)));
+#if defined(__SANITIZE_ADDRESS__)
+        // Freed memory waits in the sanitizer's quarantine; its leak check covers that pass.
+        (void)before;
+        (void)after;
+#else
+        QVERIFY(before > 0);
+        QVERIFY2(after - before < 512,
+                 qPrintable(QString("anonymous memory %1 kB, then %2 kB").arg(before).arg(after)));
+#endif
     }
 
     void streamVolumeScalesEachChannel() {

@@ -1,5 +1,6 @@
 #include "platform/linux/AlignedSecondTimer.h"
 
+#include <sys/prctl.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
 #include <cerrno>
@@ -18,6 +19,9 @@ timespec FromNs(std::int64_t ns) {
 }  // namespace
 
 AlignedSecondTimer::AlignedSecondTimer() {
+    // The thread that owns the tick waits for it with the least slack the kernel allows, so
+    // that a firing starts as close to its second as the machine can wake.
+    ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     create();
 }
 

@@ -63,14 +63,61 @@ QByteArray QtToneDevice::synthesise(int frequencyHz, int durationMs) {
     return bytes;
 }
 
+void QtToneDevice::prepare(const std::vector<Tone>& tones) {
+    release();
+    idle_.stop();
+    const bool fresh = !stream_;
+    if (!openStream()) return;
+    // Paused before anything is written: a write ahead of the pause would be heard.
+    if (fresh) {
+        sink_->suspend();
+        paused_ = true;
+    }
+    readied_ = tones;
+    for (const Tone& t : tones) {
+        readiedSamples_ += synthesise(t.frequencyHz, t.durationMs);
+        readiedEnds_.push_back(readiedSamples_.size());
+    }
+    const qint64 least = sink_->bufferSize();
+    if (readiedSamples_.size() < least)
+        readiedSamples_.append(QByteArray(least - readiedSamples_.size(), '\0'));
+}
+
+void QtToneDevice::release() {
+    readied_.clear();
+    readiedEnds_.clear();
+    readiedSamples_.clear();
+    nextReadied_ = 0;
+    readiedWritten_ = 0;
+    if (paused_)
+        closeStream();  // readied and never let go
+    else if (stream_)
+        idle_.start();
+}
+
 void QtToneDevice::tone(int frequencyHz, int durationMs) {
     QElapsedTimer clock;
     clock.start();
     idle_.stop();
     const qint64 deadline = qint64(durationMs) * 1000000;
+    if (nextReadied_ < readied_.size() && readied_[nextReadied_] == Tone{frequencyHz, durationMs}) {
+        playReadied(clock, deadline);
+        return;
+    }
+    // Not the tone readied next: what is readied is not to be used.
+    const bool wasPaused = paused_;
+    readied_.clear();
+    readiedEnds_.clear();
+    readiedSamples_.clear();
+    nextReadied_ = 0;
+    readiedWritten_ = 0;
+    if (wasPaused) {
+        sink_->resume();
+        paused_ = false;
+    }
     QByteArray samples = synthesise(frequencyHz, durationMs);
     qint64 written = 0;
-    const bool fresh = !stream_;
+    const bool fresh = !stream_ || wasPaused;
     if (openStream()) {
         if (fresh) samples.prepend(QByteArray(toneFormat().bytesForDuration(LeadMs * 1000), '\0'));
         // The server starts a stream only once a whole buffer is queued: a short tone gets
@@ -78,9 +125,38 @@ void QtToneDevice::tone(int frequencyHz, int durationMs) {
         const qint64 least = sink_->bufferSize();
         if (samples.size() < least) samples.append(QByteArray(least - samples.size(), '\0'));
     }
+    writeFor(clock, deadline, samples, written, samples.size());
+    if (stream_) idle_.start();
+}
+
+void QtToneDevice::playReadied(const QElapsedTimer& clock, qint64 deadline) {
+    if (paused_) {
+        sink_->resume();
+        paused_ = false;
+    }
+    // The writer keeps LeadMs of the next readied tone queued beyond this one, so the events
+    // handled between two calls cannot leave a gap; the last tone takes the rest with it.
+    const std::size_t k = nextReadied_++;
+    const qint64 lead = toneFormat().bytesForDuration(LeadMs * 1000);
+    const qint64 until = k + 1 < readied_.size()
+                             ? std::min<qint64>(readiedEnds_[k] + lead, readiedSamples_.size())
+                             : readiedSamples_.size();
+    writeFor(clock, deadline, readiedSamples_, readiedWritten_, until);
+    if (nextReadied_ >= readied_.size()) {
+        readied_.clear();
+        readiedEnds_.clear();
+        readiedSamples_.clear();
+        nextReadied_ = 0;
+        readiedWritten_ = 0;
+    }
+    if (stream_) idle_.start();
+}
+
+void QtToneDevice::writeFor(const QElapsedTimer& clock, qint64 deadline, const QByteArray& samples,
+                            qint64& written, qint64 until) {
     for (;;) {
-        if (stream_ && written < samples.size()) {
-            const qint64 room = std::min<qint64>(sink_->bytesFree(), samples.size() - written);
+        if (stream_ && written < until) {
+            const qint64 room = std::min<qint64>(sink_->bytesFree(), until - written);
             const qint64 chunk = room - room % qint64(sizeof(float));
             if (chunk > 0) {
                 const qint64 n = stream_->write(samples.constData() + written, chunk);
@@ -92,7 +168,6 @@ void QtToneDevice::tone(int frequencyHz, int durationMs) {
         std::this_thread::sleep_for(
             std::min<std::chrono::nanoseconds>(std::chrono::nanoseconds(left), WritePause));
     }
-    if (stream_) idle_.start();
 }
 
 bool QtToneDevice::openStream() {
@@ -109,6 +184,7 @@ bool QtToneDevice::openStream() {
 
 void QtToneDevice::closeStream() {
     idle_.stop();
+    paused_ = false;
     if (!sink_) return;
     sink_->stop();
     // Deleting a sink runs pending events; let the event loop do it.

@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QObject>
 #include <QTimer>
+#include <cstddef>
+#include <vector>
 
 class QAudioSink;
+class QElapsedTimer;
 class QIODevice;
 
 namespace zorelik {
@@ -19,6 +22,8 @@ class QtToneDevice : public QObject, public ToneDevice {
     ~QtToneDevice() override;
 
     void tone(int frequencyHz, int durationMs) override;
+    void prepare(const std::vector<Tone>& tones) override;
+    void release() override;
 
     static constexpr int SampleRate = 48000;
     // Samples of one tone: a sine at 0.7 of full scale with soft edges against clicks.
@@ -26,11 +31,22 @@ class QtToneDevice : public QObject, public ToneDevice {
 
   private:
     bool openStream();
+    void playReadied(const QElapsedTimer& clock, qint64 deadline);
+    // Writes samples[written, until) as the stream takes them, until deadline (ns on clock).
+    void writeFor(const QElapsedTimer& clock, qint64 deadline, const QByteArray& samples,
+                  qint64& written, qint64 until);
     void closeStream();
 
     QAudioSink* sink_ = nullptr;
     QIODevice* stream_ = nullptr;
+    bool paused_ = false;  // opened ahead and not yet let go
     QTimer idle_;
+    // The tones readied ahead, synthesised back to back, and where the next call's begin.
+    std::vector<Tone> readied_;
+    std::vector<qint64> readiedEnds_;  // bytes up to the end of each tone
+    QByteArray readiedSamples_;
+    std::size_t nextReadied_ = 0;
+    qint64 readiedWritten_ = 0;
 };
 
 }  // namespace zorelik

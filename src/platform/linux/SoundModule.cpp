@@ -2,12 +2,12 @@
 
 #include "platform/linux/SoundModuleEntry.h"
 
+#include <dlfcn.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <cstdio>
-#include <dlfcn.h>
 
 namespace zorelik {
 
@@ -35,7 +35,8 @@ bool SoundModule::load() const {
                      qPrintable(failure));
         return false;
     }
-    const auto newPlayer = reinterpret_cast<ZorelikNewPlayer>(::dlsym(module, "zorelik_new_player"));
+    const auto newPlayer =
+        reinterpret_cast<ZorelikNewPlayer>(::dlsym(module, "zorelik_new_player"));
     const auto newTones = reinterpret_cast<ZorelikNewTones>(::dlsym(module, "zorelik_new_tones"));
     if (!newPlayer || !newTones) {
         std::fprintf(stderr, "zorelik: no sound output: %s is not this program's sound module\n",
@@ -48,9 +49,15 @@ bool SoundModule::load() const {
     return true;
 }
 
-bool SoundModule::open(const QString& fileName) { return load() && player_->open(fileName); }
-bool SoundModule::play() { return load() && player_->play(); }
-bool SoundModule::playing() const { return player_ && player_->playing(); }
+bool SoundModule::open(const QString& fileName) {
+    return load() && player_->open(fileName);
+}
+bool SoundModule::play() {
+    return load() && player_->play();
+}
+bool SoundModule::playing() const {
+    return player_ && player_->playing();
+}
 void SoundModule::stop() {
     if (player_) player_->stop();
 }
@@ -62,6 +69,17 @@ std::optional<quint32> SoundModule::volume() const {
 }
 void SoundModule::setVolume(quint32 volume) {
     if (load()) player_->setVolume(volume);
+}
+
+bool SoundModule::prepare(const QString& fileName, quint32 volume) {
+    return load() && player_->prepare(fileName, volume);
+}
+void SoundModule::release() {
+    if (player_) player_->release();
+    if (tones_) tones_->release();
+}
+void SoundModule::prepare(const std::vector<Tone>& tones) {
+    if (load()) tones_->prepare(tones);
 }
 
 void SoundModule::tone(int frequencyHz, int durationMs) {

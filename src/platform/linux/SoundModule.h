@@ -22,8 +22,12 @@ class SoundModule : public SoundDevice, public ToneDevice {
     void waitWhilePlaying() override;
     std::optional<quint32> volume() const override;
     void setVolume(quint32 volume) override;
+    // Readying a signal loads the module too, so that its firing finds it loaded.
+    bool prepare(const QString& fileName, quint32 volume) override;
+    void release() override;  // of both the player and the tones
 
     void tone(int frequencyHz, int durationMs) override;
+    void prepare(const std::vector<Tone>& tones) override;
 
     // Loads the module if that has not been tried yet; true when it is loaded.
     bool load() const;

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace zorelik {
+
+class Clock;
+struct RuleStore;
+class SignalPreparation;
+
+// Readies the signal of the rule that fires at the next minute's start a few seconds ahead, so
+// that its firing only starts the sound; gives it back when that rule will not fire after all
+// (switched off, edited, deleted, or the edge has passed without it).
+class SignalReadiness {
+  public:
+    static constexpr int LeadMs = 3000;
+
+    // `idle` tells when a tick may ready anything: the scheduler evaluates the rules, and no
+    // pass or signal is under way.
+    SignalReadiness(const RuleStore& store, const Clock& clock, SignalPreparation& signal,
+                    std::function<bool()> idle);
+
+    // After each tick.
+    void Tick();
+    // The file (or, when it cannot play, the melody) readied for edge_; nothing when none is.
+    const std::optional<QString>& prepared() const { return prepared_; }
+
+  private:
+    void release();
+
+    const RuleStore& store_;
+    const Clock& clock_;
+    SignalPreparation& signal_;
+    std::function<bool()> idle_;
+    std::optional<QString> prepared_;
+    QDateTime edge_;
+    int ticksToSkip_ = 0;
+};
+
+}  // namespace zorelik

@@ -1,0 +1,193 @@
+// Readying the signal of the rule that fires at the next minute's start, and giving it back
+// when that rule will not fire after all.
+#include "support/FakeClock.h"
+#include "rules/RuleStore.h"
+#include "scheduler/NextEdge.h"
+#include "scheduler/SignalReadiness.h"
+#include "signal/SignalPreparation.h"
+
+#include <QTest>
+
+using namespace zorelik;
+using namespace zorelik::test;
+
+namespace {
+
+// Monday 1 January 2024.
+QDateTime At(int h, int mi, int s = 0, int ms = 0) {
+    return QDateTime(QDate(2024, 1, 1), QTime(h, mi, s, ms));
+}
+
+class RecordingPreparation : public SignalPreparation {
+  public:
+    void PrepareSignal(const QString& fileName) override { log << "prepare " + fileName; }
+    void ReleaseSignal() override { log << "release"; }
+    QStringList log;
+};
+
+struct Rig {
+    RuleStore store;
+    FakeClock clock{At(8, 0)};
+    RecordingPreparation signal;
+    bool idle = true;
+    SignalReadiness readiness{store, clock, signal, [this] { return idle; }};
+
+    void rules(const QStringList& texts) {
+        store.RuleCount = int(texts.size());
+        for (int i = 0; i < texts.size(); ++i) store.Rules[i] = texts[i];
+    }
+    // Ticks at every whole second from..to (inclusive), as Timer1 does.
+    void ticks(const QDateTime& from, const QDateTime& to) {
+        for (QDateTime t = from; t <= to; t = t.addSecs(1)) {
+            clock.set(t.addMSecs(0));
+            readiness.Tick();
+        }
+    }
+};
+
+}  // namespace
+
+class ReadinessTest : public QObject {
+    Q_OBJECT
+  private slots:
+    void nextEdgeIsTheNextMinute_data() {
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<QDateTime>("edge");
+        QTest::newRow("mid-minute") << At(8, 29, 57) << At(8, 30);
+        QTest::newRow("on the minute") << At(8, 30) << At(8, 31);
+        QTest::newRow("before midnight")
+            << At(23, 59, 58) << QDateTime(QDate(2024, 1, 2), QTime(0, 0));
+    }
+    void nextEdgeIsTheNextMinute() {
+        QFETCH(QDateTime, now);
+        QFETCH(QDateTime, edge);
+        QCOMPARE(NextEdgeAfter(now), edge);
+    }
+
+    // Which rule fires at 08:30 on Monday 1 January 2024, and what is readied for it.
+    void readiedForTheEdge_data() {
+        QTest::addColumn<QStringList>("rules");
+        QTest::addColumn<QStringList>("log");
+        const QStringList wav{"prepare /a.wav"};
+        QTest::newRow("weekly, today on")
+            << QStringList{"A,T,0830-0845,0:1000000,1:/a.wav,0,1:"} << wav;
+        QTest::newRow("today off")
+            << QStringList{"A,T,0830-0845,0:0111111,1:/a.wav,0,1:"} << QStringList{};
+        QTest::newRow("switched off")
+            << QStringList{"A,F,0830-0845,0:1111111,1:/a.wav,0,1:"} << QStringList{};
+        QTest::newRow("window later")
+            << QStringList{"A,T,0831-0845,0:1111111,1:/a.wav,0,1:"} << QStringList{};
+        QTest::newRow("dated, in range")
+            << QStringList{"A,T,0830-0830,1:01.01.2024-01.01.2024,1:/a.wav,0,1:"} << wav;
+        QTest::newRow("dated, from tomorrow")
+            << QStringList{"A,T,0830-0830,1:02.01.2024-05.01.2024,1:/a.wav,0,1:"} << QStringList{};
+        QTest::newRow("no signal")
+            << QStringList{"A,T,0830-0845,0:1111111,0,0,1:/bin/true"} << QStringList{};
+        QTest::newRow("a later rule's signal is the tick's first sound")
+            << QStringList{"A,T,0830-0845,0:1111111,0,0,1:/bin/true",
+                           "B,T,0830-0845,0:1111111,1:/b.wav,0,1:"}
+            << QStringList{"prepare /b.wav"};
+        QTest::newRow("the first firing rule's signal")
+            << QStringList{"B,T,0830-0845,0:1111111,1:/b.wav,0,1:",
+                           "A,T,0830-0845,0:1111111,1:/a.wav,0,1:"}
+            << QStringList{"prepare /b.wav"};
+        QTest::newRow("a text that does not convert is passed over")
+            << QStringList{"X,T,08x0-0845,0:1111111,1:/x.wav,0,1:",
+                           "A,T,0830-0845,0:1111111,1:/a.wav,0,1:"}
+            << wav;
+        QTest::newRow("file that cannot play: still readied (as the melody)")
+            << QStringList{"A,T,0830-0830,0:1111111,1:,0,1:"} << QStringList{"prepare "};
+    }
+    void readiedForTheEdge() {
+        QFETCH(QStringList, rules);
+        QFETCH(QStringList, log);
+        Rig rig;
+        rig.rules(rules);
+        rig.ticks(At(8, 29, 50), At(8, 29, 59));
+        QCOMPARE(rig.signal.log, log);
+    }
+
+    void readiedOnlyWithinTheLead() {
+        Rig rig;
+        rig.rules({"A,T,0830-0845,0:1111111,1:/a.wav,0,1:"});
+        rig.ticks(At(8, 29, 0), At(8, 29, 56));
+        QVERIFY(rig.signal.log.isEmpty());
+        rig.ticks(At(8, 29, 57), At(8, 29, 57));
+        QCOMPARE(rig.signal.log, QStringList{"prepare /a.wav"});
+        rig.ticks(At(8, 29, 58), At(8, 29, 59));
+        QCOMPARE(rig.signal.log.size(), 1);  // once, not on every tick
+    }
+
+    void alreadyFiredRuleReadiesNothing() {
+        Rig rig;
+        rig.rules({"A,T,0800-0845,0:1111111,1:/a.wav,0,1:"});
+        rig.store.RuleActive[0] = true;  // fired at 08:00 and holds on
+        rig.ticks(At(8, 29, 55), At(8, 29, 59));
+        QVERIFY(rig.signal.log.isEmpty());
+    }
+
+    void releasedWhenTheRuleWillNotFire_data() {
+        QTest::addColumn<QString>("change");  // made at 08:29:58
+        QTest::newRow("switched off") << "A,F,0830-0845,0:1111111,1:/a.wav,0,1:";
+        QTest::newRow("window moved") << "A,T,0835-0845,0:1111111,1:/a.wav,0,1:";
+        QTest::newRow("today off") << "A,T,0830-0845,0:0111111,1:/a.wav,0,1:";
+        QTest::newRow("signal off") << "A,T,0830-0845,0:1111111,0,0,1:";
+    }
+    void releasedWhenTheRuleWillNotFire() {
+        QFETCH(QString, change);
+        Rig rig;
+        rig.rules({"A,T,0830-0845,0:1111111,1:/a.wav,0,1:"});
+        rig.ticks(At(8, 29, 57), At(8, 29, 57));
+        rig.store.Rules[0] = change;
+        rig.ticks(At(8, 29, 58), At(8, 30, 2));
+        QCOMPARE(rig.signal.log, (QStringList{"prepare /a.wav", "release"}));
+    }
+
+    void otherFileReadiesAfresh() {
+        Rig rig;
+        rig.rules({"A,T,0830-0845,0:1111111,1:/a.wav,0,1:"});
+        rig.ticks(At(8, 29, 57), At(8, 29, 57));
+        rig.store.Rules[0] = "A,T,0830-0845,0:1111111,1:/b.wav,0,1:";
+        rig.ticks(At(8, 29, 58), At(8, 29, 58));
+        QCOMPARE(rig.signal.log, (QStringList{"prepare /a.wav", "release", "prepare /b.wav"}));
+    }
+
+    void deletedRuleIsReleased() {
+        Rig rig;
+        rig.rules({"A,T,0830-0845,0:1111111,1:/a.wav,0,1:"});
+        rig.ticks(At(8, 29, 57), At(8, 29, 57));
+        rig.store.RuleCount = 0;
+        rig.ticks(At(8, 29, 58), At(8, 29, 58));
+        QCOMPARE(rig.signal.log, (QStringList{"prepare /a.wav", "release"}));
+    }
+
+    void edgePassedGivesBackWhatWasNotTaken() {
+        // The firing takes the readied signal in the edge's tick; whatever it did not take is
+        // given back after it.
+        Rig rig;
+        rig.rules({"A,T,0830-0845,0:1111111,1:/a.wav,0,1:"});
+        rig.ticks(At(8, 29, 57), At(8, 29, 59));
+        rig.store.RuleActive[0] = true;  // fired at 08:30:00
+        rig.ticks(At(8, 30, 0), At(8, 30, 5));
+        QCOMPARE(rig.signal.log, (QStringList{"prepare /a.wav", "release"}));
+    }
+
+    void busyTickReadiesNothing() {
+        Rig rig;
+        rig.rules({"A,T,0830-0845,0:1111111,1:/a.wav,0,1:"});
+        rig.idle = false;  // not ready yet, or a signal is sounding
+        rig.ticks(At(8, 29, 55), At(8, 29, 59));
+        QVERIFY(rig.signal.log.isEmpty());
+    }
+
+    void midnightEdgeUsesTomorrowsDay() {
+        Rig rig;
+        // Tuesday only: at 00:00 on Tuesday 2 January.
+        rig.rules({"A,T,0000-0010,0:0100000,1:/a.wav,0,1:"});
+        rig.ticks(At(23, 59, 55), At(23, 59, 59));
+        QCOMPARE(rig.signal.log, QStringList{"prepare /a.wav"});
+    }
+};
+
+QTEST_GUILESS_MAIN(ReadinessTest)
+#include "tst_Readiness.moc"
