@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every fuzz target for 10^7 executions in all (split over the machine's cores as libFuzzer
 # jobs sharing one corpus) and prints, per target: executions, wall time, executions per second,
 # coverage reached and the corpus size. Any finding fails the run and its input is kept.

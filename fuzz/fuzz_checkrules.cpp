@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tick over any rule texts at any time of day: it never faults, every error is one of the
 // evaluation's own, a failing text is not reported on every tick, the tick's guard is
 // always cleared, and only enabled rules change their state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The three conversions on any text: each gives a value or an AppError whose message is the
 // program's own wording with the text in it; a value agrees with a reading made independently.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as a settings file: reading never fails, a written key reads back (also after the
 // file's bytes are parsed again), and every other key keeps the value it had.
 

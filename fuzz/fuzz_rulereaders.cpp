@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any text as a rule: every reader's sequence of ExtractField calls stays inside the text, each
 // field is the run of the text it stands for, and the conversions that the readers apply give
 // a value or the program's error. Switching the enabled mark keeps the length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's word splitting: any text splits without fault, and any list of arguments,
 // quoted in any of the three ways a shell user quotes (single quotes, double quotes,
 // backslashes) and joined with blanks, splits back into exactly that list.

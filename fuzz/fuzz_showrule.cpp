@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A rule text read whole for showing: it either is refused with one of the program's own
 // errors, or gives fields that, written back into a text, read and write that text unchanged.
 

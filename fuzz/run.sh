@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every fuzz target over its committed corpus (the seeds and every past finding), then
 # explores for a while. New inputs go to a scratch folder; a crash leaves its input there and
 # fails the run.

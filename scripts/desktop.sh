@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A private test desktop: X server, session bus, window manager, tray host, sound server.
 #   source scripts/desktop.sh; desktop_start DIR [notray] [nowm] [nosound] [sni]; ...; desktop_stop
 #   source scripts/desktop.sh; desktop_start DIR sway; desktop_run command...; desktop_stop

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared start of the screenshot scripts: source it with the program's path (or nothing) and the
 # desktop's options. It builds the program if needed, starts a private desktop, copies the
 # program into a temporary folder $run/bin (so no settings file of yours is touched) and stops

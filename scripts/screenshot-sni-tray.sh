@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/tray-sni.png or docs/tray-sway.png: starts the program on a private desk with a
 # StatusNotifierItem tray, waits until its item is registered and painted, and captures the
 # tray (shown at twice its size). Desks: sni (X, gtk-sni-tray-standalone) and sway (a Wayland

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/tray.png: starts the program on a private virtual desktop with a tray host, waits
 # until its icon has docked and captures the tray (shown at twice its size).
 # The program runs from a copy in a temporary folder, so no settings file of yours is touched.

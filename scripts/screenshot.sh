@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes docs/main-window.png: starts the program on a private virtual desktop with a sample
 # settings file, brings its main window up showing the first rule, and captures the window.
 # The program runs from a copy in a temporary folder, so no settings file of yours is touched.

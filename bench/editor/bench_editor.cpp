@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A keystroke in the rule name with 21 rules stored, from the key event until the settings
 // file is durable on disk, and 200 characters typed at 20 per second.
 //   build-ci/bench/editor/bench_editor [--benchmark_repetitions=5]

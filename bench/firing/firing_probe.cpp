@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Watches a firing from outside the program, as the user's desktop sees it: prints one line per
 // event with the wall-clock time in nanoseconds since the epoch.
 //   map NS    the X server reported a window of that title mapped (another X client's view)

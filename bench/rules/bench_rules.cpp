@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's costs: a full save of 21 long rules (durable on disk), the load of that
 // file, and splitting one rule text field by field.
 //   build-ci/bench/rules/bench_rules [--benchmark_repetitions=5]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The scheduler with the real clock, tick timer, repetition timer and launcher; the windows,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The action of the whole-program benchmarks: appends the wall-clock time of its own start,
 // in nanoseconds since the epoch, as one line to the file named by its argument.
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of one tick's evaluation: CheckRules over 21 enabled rules in a steady state (no
 // edge, as on almost every tick), and the whole tick (Timer1Timer) around it.
 //   build-ci/bench/scheduler/bench_scheduler [--benchmark_repetitions=5]

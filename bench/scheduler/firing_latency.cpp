@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firing latency of the scheduler with the real clock, tick timer and launcher (the windows
 // and the signal are stand-ins): FIRINGS rules fire at the start of the next minutes and start
 // bench_stamp, which records its own start. Prints each firing's delay after its minute.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tick's lateness after the start of each wall-clock second and the CPU time it costs,
 // with the real tick timer, clock and scheduler evaluating 21 enabled rules that never fire
 // (the windows and the signal are stand-ins). Prints the median, p99 and largest lateness and

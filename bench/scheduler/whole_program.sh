@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-program figures of the scheduler, measured on build-ci/zorelik running in a private test
 # desktop (scripts/desktop.sh) with a settings file of 21 enabled rules:
 #

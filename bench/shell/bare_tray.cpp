@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The yardstick for the program's memory: a bare Qt Widgets program showing one tray icon.
 #include <QApplication>
 #include <QIcon>

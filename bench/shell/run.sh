@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process figures of the program in the tray, side by side on two private desks: an
 # XEmbed tray (trayer) and a StatusNotifierItem tray (status-notifier-watcher and
 # gtk-sni-tray-standalone, no XEmbed tray). On each: start-up to the icon docked / the item

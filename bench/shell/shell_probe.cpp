@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-process figures of a tray program under a real X server with a tray host:
 //   shell_probe dock PROGRAM [RUNS]   time from start to the icon docked in the tray
 //   shell_probe rss PROGRAM [SECONDS] resident memory once it has idled in the tray

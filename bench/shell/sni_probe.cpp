@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-process figures of a tray program on a StatusNotifierItem tray (a watcher and a host on
 // the session bus):
 //   sni_probe registered PROGRAM [RUNS]  time from start to its item in the watcher's list

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's first signal, which also loads its sound module (Qt Multimedia, PulseAudio,
 // libsndfile): this process links none of them, as the program does not. Once per process.
 //   scripts/desktop.sh /tmp/zorelik-bench -- build-ci/bench/signal/bench_first_signal
 #include "MonitorTap.h"
-#include "support/FakeAppShell.h"
 #include "platform/linux/SoundModule.h"
 #include "signal/Signal.h"
+#include "support/FakeAppShell.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -49,7 +50,9 @@ int main(int argc, char** argv) {
         std::puts("nothing reached the sink");
         return 1;
     }
-    std::printf("first signal of the program, module loading included: first sample after %.1f ms "
-                "(target <= 100 ms)\n", (tap.firstLoudNs() - start) / 1e6);
+    std::printf(
+        "first signal of the program, module loading included: first sample after %.1f ms "
+        "(target <= 100 ms)\n",
+        (tap.firstLoudNs() - start) / 1e6);
     return 0;
 }

@@ -1,12 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How quickly and how cheaply the signal sounds. Run inside the test desktop (it needs the
 // sound server's test sink):
 //   scripts/desktop.sh /tmp/zorelik-bench -- build-ci/bench/signal/bench_signal
 #include "MonitorTap.h"
-#include "support/SinkRecording.h"
-#include "support/FakeAppShell.h"
 #include "platform/linux/QtSoundDevice.h"
 #include "platform/linux/QtToneDevice.h"
 #include "signal/Signal.h"
+#include "support/FakeAppShell.h"
+#include "support/SinkRecording.h"
 
 #include <benchmark/benchmark.h>
 #include <sndfile.h>

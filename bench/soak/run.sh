@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The soak: a simulated day of the scheduler (fake clock, one tick per simulated second, 21
 # rules, repetitions, editor changes between ticks), built with ASan/UBSan so that LeakSanitizer
 # checks it at the end. Prints the firings accounted for and the heap per simulated hour.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A simulated day (or more) of the scheduler on a fake clock, one tick per simulated second:
 // 21 rules fire and stop, repetitions run, and between ticks the user edits rules the way the
 // editor does (enable, disable, new times, delete and add, a save). Every firing and every stop

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Renders an SVG picture into a square PNG of the given size: the larger icon sizes are made
 // from the one scalable drawing at build time.
 #include <QGuiApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Wiring.h"
 #include "platform/linux/LinuxSettingsLocation.h"
 #include "platform/linux/SessionPlatform.h"

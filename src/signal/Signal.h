@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "platform/AppShell.h"
-#include "signal/SignalPort.h"
 #include "platform/SoundDevice.h"
 #include "platform/ToneDevice.h"
+#include "signal/SignalPort.h"
 #include "signal/SignalPreparation.h"
 
 #include <QString>

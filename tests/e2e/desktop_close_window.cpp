@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asks a window to close the way a window manager's close box does: an ICCCM WM_DELETE_WINDOW
 // client message. It works on a window that is not mapped (a program sitting in the tray).
 // Usage: desktop_close_window WINDOW_ID   (decimal or 0x hex, as xdotool and xwininfo print it)

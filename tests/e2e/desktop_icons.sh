@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The tray pictures in the program are the ones their pixel maps give: 16 x 16, at most 16
 # colours, with a transparent background, and the ringing clock differs from the still one.
 # Usage: desktop_icons.sh SOURCE_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a user gets it: the validators accept the desktop entry and the
 # software-centre description, cpack builds the .deb, it unpacks into a fresh folder with all
 # its files, every package it depends on exists in Debian, and the unpacked program, run by a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on a desktop whose tray host comes late and goes again.
 #include "support/ShellDesktop.h"
 

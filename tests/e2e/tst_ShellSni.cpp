@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program on a StatusNotifierItem tray, driven over the session bus the way a host
 // drives it. Two desks run it: X with status-notifier-watcher and gtk-sni-tray-standalone and
 // no XEmbed tray ("sni"), and a sway session with Xwayland and waybar's tray ("sway").

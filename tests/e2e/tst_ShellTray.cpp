@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program under a desktop with a window manager and a tray host.
 #include "support/ShellDesktop.h"
 

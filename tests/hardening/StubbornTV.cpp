@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in TV program that will not close: it refuses every polite close request (the
 // window manager's close box, WM_DELETE_WINDOW) and says so on stdout, one line each.
 //   zorelik_stubborn_tv TITLE

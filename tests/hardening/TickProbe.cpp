@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real tick (the aligned Timer1 on the system clock) driving the scheduler with one TV rule
 // given on the command line. Prints one line per event, with the wall time the program sees:
 //   tick <time>   every Timer1 tick

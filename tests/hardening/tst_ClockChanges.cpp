@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wall clock does not run smoothly: the user sets it, daylight saving moves it, the machine
 // sleeps. Each row drives the scheduler's tick through a script on the fake clock and counts
 // what a TV rule did: a firing starts the TV program, a stop closes its window. A rule fires

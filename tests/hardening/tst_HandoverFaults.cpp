@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TV program's folder (and with it the hand-over file's) is missing when its rule fires:
 // the user sees the program's "cannot write" error once, the window stays up, the TV program
 // is not started with a wrong channel, and no rule is lost. Once the folder is back, the next
 // firing writes the channel and starts the program.
 
-#include "support/SchedulerRig.h"
 #include "rules/Profile.h"
+#include "support/SchedulerRig.h"
 
 #include <QDir>
 #include <QTemporaryDir>

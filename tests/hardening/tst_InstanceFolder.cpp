@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single instance on the real program. Another local user takes the shared folder a lock could
 // go to (/tmp/zorelik-<uid>) before the user's session has a runtime folder. The real program still
 // starts, and twenty starts at the same moment still leave exactly one running. Runs in a mount

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A rule's command line reaches the started program as exactly the arguments the splitting rule
 // gives (the program up to the first blank; the rest split into words as a shell user quotes
 // them, with nothing expanded), and never passes through a shell: a real child records the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Someone who can write in the folder of a file the program saves (the TV program's folder may
 // be shared) plants things where a save puts its temporary file, or links the file itself to
 // one of the user's files. A save never writes through what was planted and never replaces a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real tick under a wall clock it does not control: the probe runs under libfaketime, the
 // test moves the wall clock an hour forward into a rule's window and back out of it. The tick
 // that runs when the clock is set, or the one after it, sees the new time, fires the rule and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real program meets faults while its rules fire: a settings save that fails on a full
 // disk (the signal must still be heard, recorded at the test sink), a rule 0 that cannot be
 // shown (the next rule must still fire), and kill -9 in the middle of its saves, many hundred

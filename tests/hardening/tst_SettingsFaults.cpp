@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings file's surroundings go wrong while the program runs: the disk fills, the file
 // becomes a folder, the folder turns read-only. Each time the user gets the program's
 // "cannot write" error, and no rule is lost: once the fault is gone the next save writes

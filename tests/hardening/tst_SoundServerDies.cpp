@@ -1,14 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound server dies while a signal plays. The wait for the signal must end, the stream's
 // volume is put back, the event loop runs meanwhile, and the program goes on: a signal with no
 // server returns too, and one after the server is back does not hang.
 //
 // The test runs a sound server of its own, so that it may kill it.
 
-#include "support/SinkRecording.h"
-#include "support/FakeAppShell.h"
 #include "platform/linux/QtSoundDevice.h"
 #include "platform/linux/QtToneDevice.h"
 #include "signal/Signal.h"
+#include "support/FakeAppShell.h"
+#include "support/SinkRecording.h"
 
 #include <sndfile.h>
 #include <QCoreApplication>

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The TV program ignores the close request at the end of its rule's window. The program sends
 // the request, does not wait for the window to go, keeps ticking, and sends it again at the
 // next falling edge to the same window; once the TV program is gone, a stop sends nothing and
 // reports nothing. Real X windows, a real TV stand-in.
 
-#include "support/PortRig.h"
 #include "platform/linux/XcbTopLevelWindows.h"
+#include "support/PortRig.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray host dies (killed, as when the panel crashes) and comes back while the program sits
 // in the tray. In between, the program's window must be reachable from the taskbar; when the
 // host returns the icon docks again, just one, and the window leaves the taskbar. Nothing is

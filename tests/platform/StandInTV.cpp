@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the TV program in the tests: it takes its channel from the hand-over file
 // beside it ([MainTVCtl] InitCh), opens a window titled "Zorelik Stand-in TV" (or the title
 // given as its argument) and logs to the file beside it named like itself with ".log":

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher with real child processes: arguments arrive literally, the working folder is
 // set, documents go to xdg-open, failures go to stderr, and no child is left a zombie.
 #include "platform/linux/ProcessLauncher.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screen-saver keep-alive against a stand-in org.freedesktop.ScreenSaver service on the
 // session bus, and with no service at all.
 #include "platform/linux/ScreenSaverInhibitor.h"

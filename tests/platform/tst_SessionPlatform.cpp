@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform the program picks for itself from the session's variables, and what it hands on.
 #include "platform/linux/SessionPlatform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting a launch's parameter text into arguments, as a POSIX shell splits words.
 #include "platform/linux/ShellWords.h"
 

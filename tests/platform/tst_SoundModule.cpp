@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program finds its sound module beside itself or in the installed layout, and without a
 // usable module it goes on with no sound output. Each layout runs a copy of this test program
 // in a folder of its own, since the module is looked for relative to the running program.
@@ -62,7 +63,8 @@ class SoundModuleTest : public QObject {
                            "/libQt6Test.so.6"}
             << "none";
         QTest::newRow("in the working folder only")
-            << QStringList{"work/zorelik-sound.so=" + Module, "work/lib/zorelik/zorelik-sound.so=" + Module}
+            << QStringList{"work/zorelik-sound.so=" + Module,
+                           "work/lib/zorelik/zorelik-sound.so=" + Module}
             << "none";
     }
     void layouts() {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real timers: Timer1 steps on whole wall-clock seconds and makes up no missed tick;
 // Timer2 keeps its running period unless it gets a new interval.
 #include "platform/linux/AlignedSecondTimer.h"

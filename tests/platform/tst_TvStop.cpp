@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stop of a TV rule on a real X server, with the real launcher and real stand-in TV
 // programs: among windows of the configured title the one of the program that the rule
 // started is closed, and that program is ended when no window bears the title. Programs the

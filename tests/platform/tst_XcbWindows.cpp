@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Top-level windows over a real X server: finding, titles, the active window, closing, and a
 // real stand-in TV program started and closed by the scheduler on a rule's edges.
 #include "platform/linux/ProcessLauncher.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tick and the evaluation of rules: windows, masks, date ranges, conversions and edges.
 #include "support/SchedulerRig.h"
 

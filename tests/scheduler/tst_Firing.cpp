@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Firing and stopping a rule: the window, the signal, the action, the TV hand-over and window.
 #include "support/SchedulerRig.h"
 

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Readying the signal of the rule that fires at the next minute's start, and giving it back
 // when that rule will not fire after all.
-#include "support/FakeClock.h"
 #include "rules/RuleStore.h"
 #include "scheduler/NextEdge.h"
 #include "scheduler/SignalReadiness.h"
 #include "signal/SignalPreparation.h"
+#include "support/FakeClock.h"
 
 #include <QTest>
 

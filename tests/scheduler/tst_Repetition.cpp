@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The repetition of a fired rule's signal: arming, the extra plays, the end, nesting.
 #include "support/SchedulerRig.h"
 

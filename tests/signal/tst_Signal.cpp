@@ -1,8 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signal's order of operations and its volume bookkeeping, with fake devices.
+#include "signal/Signal.h"
 #include "support/FakeAppShell.h"
 #include "support/FakeSoundDevice.h"
 #include "support/FakeToneDevice.h"
-#include "signal/Signal.h"
 
 #include <QtTest>
 #include <stdexcept>

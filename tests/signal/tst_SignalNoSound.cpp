@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signal on a desktop without any sound server: the melody path, silent but on time.
-#include "support/SinkRecording.h"
-#include "support/FakeAppShell.h"
 #include "platform/linux/QtSoundDevice.h"
 #include "platform/linux/QtToneDevice.h"
 #include "signal/Signal.h"
+#include "support/FakeAppShell.h"
+#include "support/SinkRecording.h"
 
 #include <sndfile.h>
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signal through the real sound server: what the test sink actually played.
 #include "platform/linux/QtSoundDevice.h"
 #include "platform/linux/QtToneDevice.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A child for the launcher tests: writes its working folder and its arguments, each ended by
 // a NUL byte, to the file named by ZORELIK_ARGV_OUT (written whole, then renamed into place).
 // support/ArgvRecord.h reads it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a real X server, driven with xdotool, its settings file read after each
 # step. One scenario per run:
 #   time     in an enabled rule due now, a new start time typed one digit a second: no box,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Types into the real program's rule editor on a real X server and reads the settings file:
 # a renamed rule (with a "," that the name field refuses) and a new start time reach the file
 # at once. The rule is switched off so that the clock can never fire it mid-test.

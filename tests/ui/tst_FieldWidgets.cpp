@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's special fields on their own: what typing does to them and the text they give.
 #include "EditorTyping.h"
 #include "ui/ErrorReport.h"

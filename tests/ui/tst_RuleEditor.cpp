@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rule editor on the real form with the real settings file: every change stores the rule
 // and writes the file, showing a rule fills the fields, and the list's buttons.
 #include "EditorHarness.h"
 #include "EditorTyping.h"
 
-#include "support/FakeSignal.h"
 #include "rules/RuleText.h"
+#include "support/FakeSignal.h"
 #include "ui/widgets/DateEdit.h"
 #include "ui/widgets/RadioGroup.h"
 #include "ui/widgets/SpinField.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a time typed into the editor does to an enabled rule: what the field shows, what the
 // rule and the file hold, and whether the next tick fires the rule. The real editor and the
 // real scheduler share one rule store; the clock, the signal and the launcher are fakes.

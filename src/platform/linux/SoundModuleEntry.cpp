@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound module: the Qt Multimedia player and tone output, loaded by the program at the
 // first sound.
 #include "platform/linux/SoundModuleEntry.h"
