@@ -5,6 +5,7 @@
 // times (the settings file must be whole every time).
 
 #include "support/SinkRecording.h"
+#include "support/TmpfsMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <signal.h>
 #include <sndfile.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <unistd.h>
 #include <memory>
 
@@ -67,33 +67,6 @@ class Installed {
     std::unique_ptr<QProcess> process_;
 };
 
-// A tmpfs of its own, unmounted on every exit.
-class Mount {
-  public:
-    Mount(const QString& dir, const char* options)
-        : dir_(QFile::encodeName(dir)),
-          ok_(::mount("tmpfs", dir_.constData(), "tmpfs", 0, options) == 0) {}
-    ~Mount() {
-        if (ok_) ::umount2(dir_.constData(), MNT_DETACH);
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    QByteArray dir_;
-    bool ok_;
-};
-
-void fill(const QString& folder) {
-    QFile filler(folder + QStringLiteral("/filler"));
-    if (!filler.open(QIODevice::WriteOnly)) return;
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    const QByteArray byte(1, 'x');
-    while (filler.write(byte) == 1 && filler.flush()) {
-    }
-}
-
 // No window holds after 23:59:00, the latest end there is.
 void waitOutLastMinute() {
     while (QTime::currentTime() >= QTime(23, 58, 50)) QTest::qWait(500);
@@ -119,7 +92,7 @@ void RealProgramFaultsTest::signalHeardWhileTheSaveFails() {
     if (::geteuid() != 0) QSKIP("mounting a file system needs root");
     QVERIFY2(!qEnvironmentVariableIsEmpty("PULSE_SERVER"), "run inside the test desktop");
     QTemporaryDir dir, outside;
-    Mount fs(dir.path(), "size=24m");
+    TmpfsMount fs(dir.path(), "size=24m");
     QVERIFY(fs.ok());
     Installed program(dir.path());
     const QString tone = outside.filePath(QStringLiteral("tone.wav"));
@@ -132,7 +105,7 @@ void RealProgramFaultsTest::signalHeardWhileTheSaveFails() {
                               "Right1=Due,T,0000-2359,0:1111111,1:" +
                               enc(tone) + ",0,1:/bin/touch " + enc(fired) + "\r\n"));
     const QByteArray before = program.settings();
-    fill(dir.path());
+    FillUp(dir.path());
 
     const QString wav = outside.filePath(QStringLiteral("recorded.wav"));
     QProcess* p = nullptr;

@@ -9,6 +9,7 @@
 #include "rules/Profile.h"
 #include "rules/Settings.h"
 #include "support/FakeSettingsHost.h"
+#include "support/TmpfsMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,33 +17,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace zorelik;
 using test::FakeSettingsHost;
 
 namespace {
-
-// A tmpfs of its own, so that the test can fill it or make it read-only; unmounted on every exit.
-class Mount {
-  public:
-    Mount(const QString& dir, const char* options)
-        : dir_(QFile::encodeName(dir)),
-          ok_(::mount("tmpfs", dir_.constData(), "tmpfs", 0, options) == 0) {}
-    ~Mount() {
-        if (ok_) ::umount2(dir_.constData(), MNT_DETACH);
-    }
-    bool ok() const { return ok_; }
-    bool setReadOnly(bool ro) const {
-        return ::mount(nullptr, dir_.constData(), nullptr, MS_REMOUNT | (ro ? MS_RDONLY : 0),
-                       nullptr) == 0;
-    }
-
-  private:
-    QByteArray dir_;
-    bool ok_;
-};
 
 // The program installed in `folder`: its store, settings and the editor's side.
 struct Program {
@@ -76,17 +56,6 @@ QByteArray contents(const QString& path) {
 }
 
 // Fills the file system that holds `folder` to the last byte.
-void fill(const QString& folder) {
-    QFile filler(folder + QStringLiteral("/filler"));
-    if (!filler.open(QIODevice::WriteOnly)) return;
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size() && filler.flush()) {
-    }
-    const QByteArray byte(1, 'x');
-    while (filler.write(byte) == 1 && filler.flush()) {
-    }
-}
-
 }  // namespace
 
 class SettingsFaultsTest : public QObject {
@@ -130,9 +99,9 @@ void SettingsFaultsTest::failedSaveKeepsEverything() {
     QFETCH(QString, failingFile);
     const QString app = base_->filePath(QStringLiteral("app"));
     const QString config = base_->filePath(QStringLiteral("config"));
-    Mount appFs(app, "size=64k");
+    test::TmpfsMount appFs(app, "size=64k");
     QVERIFY(appFs.ok());
-    Mount configFs(config, "size=64k");
+    test::TmpfsMount configFs(config, "size=64k");
     QVERIFY(configFs.ok());
 
     Program p(app);
@@ -151,7 +120,7 @@ void SettingsFaultsTest::failedSaveKeepsEverything() {
 
     switch (fault) {
         case Fault::DiskFull:
-            fill(app);
+            test::FillUp(app);
             break;
         case Fault::FileBecameFolder:
             QVERIFY(QFile::remove(ini));
@@ -193,7 +162,7 @@ void SettingsFaultsTest::failedSaveKeepsEverything() {
 // it in place of the real file). Writable again, the next save lands in the same file.
 void SettingsFaultsTest::readOnlyFolderFailsTheSave() {
     const QString app = base_->filePath(QStringLiteral("app"));
-    Mount appFs(app, "size=64k");
+    test::TmpfsMount appFs(app, "size=64k");
     QVERIFY(appFs.ok());
     Program p(app);
     const QString ini = app + QStringLiteral("/zorelik.INI");
@@ -232,7 +201,7 @@ void SettingsFaultsTest::placeDecidedAtStart() {
     const QString app = base_->filePath(QStringLiteral("app"));
     const QString beside = app + QStringLiteral("/zorelik.INI");
     const QString perUser = base_->filePath(QStringLiteral("config/zorelik/zorelik.INI"));
-    Mount appFs(app, "size=64k");
+    test::TmpfsMount appFs(app, "size=64k");
     QVERIFY(appFs.ok());
     const QByteArray besideBytes =
         "; brought along\r\n[Scheduler]\r\nRightsAmount=1\r\n"

@@ -17,26 +17,9 @@ set -euo pipefail
 program=$(realpath "$1")
 scenario=$2
 here=$(cd "$(dirname "$0")" && pwd)
-# A desktop of its own: the mouse and keyboard it drives must not meet other tests' windows.
-if [ -z "${EDITOR_E2E_DESKTOP:-}" ]; then
-  desk=$(mktemp -d /tmp/zorelik-entries-desk.XXXXXX)
-  status=0
-  EDITOR_E2E_DESKTOP=1 "$here/../../scripts/desktop.sh" "$desk" nosound -- "$0" "$@" || status=$?
-  rm -rf "$desk"
-  exit $status
-fi
-
-run=$(mktemp -d /tmp/zorelik-entries-e2e.XXXXXX)
-pid=
-finish() {
-  [ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; } || true
-  rm -rf "$run"
-}
-trap finish EXIT
-mkdir -p "$run/bin"
-cp "$program" "$run/bin/zorelik"
-ln -s "$(dirname "$program")/lib" "$run/bin/lib"  # the sound module
-ini="$run/bin/zorelik.INI"
+source "$here/editor_e2e_lib.sh"
+e2e_own_desktop entries "$0" "$@"
+e2e_install entries "$program"
 fired="$run/fired"
 title='Зорелик v.1.03'
 report='^Zorelik$'        # the error report's caption: the program's name

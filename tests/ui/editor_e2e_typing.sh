@@ -7,26 +7,9 @@
 set -euo pipefail
 program=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
-# A desktop of its own: the mouse and keyboard it drives must not meet other tests' windows.
-if [ -z "${EDITOR_E2E_DESKTOP:-}" ]; then
-  desk=$(mktemp -d /tmp/zorelik-editor-desk.XXXXXX)
-  status=0
-  EDITOR_E2E_DESKTOP=1 "$here/../../scripts/desktop.sh" "$desk" nosound -- "$0" "$@" || status=$?
-  rm -rf "$desk"
-  exit $status
-fi
-
-run=$(mktemp -d /tmp/zorelik-editor-e2e.XXXXXX)
-pid=
-finish() {
-  [ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; } || true
-  rm -rf "$run"
-}
-trap finish EXIT
-mkdir -p "$run/bin"
-cp "$program" "$run/bin/zorelik"
-ln -s "$(dirname "$program")/lib" "$run/bin/lib"  # the sound module
-ini="$run/bin/zorelik.INI"
+source "$here/editor_e2e_lib.sh"
+e2e_own_desktop editor "$0" "$@"
+e2e_install editor "$program"
 printf '%s\r\n' '[Main]' 'RingOnEvent=1' 'ScreenSaverOff=0' '[TVConfig]' 'TVPath=' 'TVTitle=XYZ' \
   '[Scheduler]' 'RightsAmount=1' 'Right1=Утро,F,0700-0715,0:1111100,0,0,1:/bin/true' |
   iconv -f UTF-8 -t CP1251 >"$ini"
