@@ -92,7 +92,8 @@ void RealProgramFaultsTest::signalHeardWhileTheSaveFails() {
     if (::geteuid() != 0) QSKIP("mounting a file system needs root");
     QVERIFY2(!qEnvironmentVariableIsEmpty("PULSE_SERVER"), "run inside the test desktop");
     QTemporaryDir dir, outside;
-    TmpfsMount fs(dir.path(), "size=24m");
+    // Room for the program itself, also as the larger sanitizer build, before the disk is filled.
+    TmpfsMount fs(dir.path(), "size=96m");
     QVERIFY(fs.ok());
     Installed program(dir.path());
     const QString tone = outside.filePath(QStringLiteral("tone.wav"));
