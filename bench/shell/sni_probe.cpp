@@ -4,6 +4,8 @@
 //   sni_probe registered PROGRAM [RUNS]  time from start to its item in the watcher's list
 //   sni_probe rss PROGRAM [SECONDS]      resident memory once it has idled with its item shown
 // Each run starts a copy of PROGRAM in a fresh folder (its own settings file).
+#include "platform/linux/StatusNotifierItem.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -24,14 +26,9 @@ namespace {
 
 // Whether the watcher lists an item of that process (entries: "name" or "name/path").
 bool Registered(QDBusConnection& bus, qint64 pid) {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("org.kde.StatusNotifierWatcher")
-        << QStringLiteral("RegisteredStatusNotifierItems");
-    const QDBusMessage r = bus.call(get, QDBus::Block, 1000);
-    if (r.type() != QDBusMessage::ReplyMessage) return false;
-    const QStringList items = r.arguments().value(0).value<QDBusVariant>().variant().toStringList();
+    const QStringList items = zorelik::StatusNotifierWatcherProperty(
+                                  bus, QStringLiteral("RegisteredStatusNotifierItems"), 1000)
+                                  .toStringList();
     for (const QString& entry : items) {
         const auto owner = bus.interface()->servicePid(entry.section(u'/', 0, 0));
         if (owner.isValid() && qint64(owner.value()) == pid) return true;

@@ -11,6 +11,22 @@ namespace zorelik::test {
 
 namespace {
 
+// An a(iiay) array of pictures: their bytes one after the other.
+QByteArray readPixmaps(const QDBusArgument& a) {
+    QByteArray all;
+    a.beginArray();
+    while (!a.atEnd()) {
+        int w = 0, h = 0;
+        QByteArray bytes;
+        a.beginStructure();
+        a >> w >> h >> bytes;
+        a.endStructure();
+        all += bytes;
+    }
+    a.endArray();
+    return all;
+}
+
 const QString Watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString ItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString MenuInterface = QStringLiteral("com.canonical.dbusmenu");
@@ -83,15 +99,7 @@ QString SniHost::tooltipTitle(const Item& item) {
     QString icon, title, text;
     a.beginStructure();
     a >> icon;
-    a.beginArray();
-    while (!a.atEnd()) {
-        int w = 0, h = 0;
-        QByteArray bytes;
-        a.beginStructure();
-        a >> w >> h >> bytes;
-        a.endStructure();
-    }
-    a.endArray();
+    readPixmaps(a);
     a >> title >> text;
     a.endStructure();
     return title + text;
@@ -99,18 +107,7 @@ QString SniHost::tooltipTitle(const Item& item) {
 
 QByteArray SniHost::iconPixmap(const Item& item) {
     const QDBusArgument a = property(item, QStringLiteral("IconPixmap")).value<QDBusArgument>();
-    QByteArray all;
-    a.beginArray();
-    while (!a.atEnd()) {
-        int w = 0, h = 0;
-        QByteArray bytes;
-        a.beginStructure();
-        a >> w >> h >> bytes;
-        a.endStructure();
-        all += bytes;
-    }
-    a.endArray();
-    return all;
+    return readPixmaps(a);
 }
 
 QString SniHost::menuPath(const Item& item) {

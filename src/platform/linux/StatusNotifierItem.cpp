@@ -24,17 +24,21 @@ bool ShowsStatusNotifierItem() {
     return false;
 }
 
-bool StatusNotifierHostRegistered() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return false;
+QVariant StatusNotifierWatcherProperty(QDBusConnection& bus, const QString& name, int timeoutMs) {
+    if (!bus.isConnected()) return {};
     QDBusMessage get = QDBusMessage::createMethodCall(
         QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("org.kde.StatusNotifierWatcher")
-        << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 500);
-    return reply.type() == QDBusMessage::ReplyMessage &&
-           reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
+    get << QStringLiteral("org.kde.StatusNotifierWatcher") << name;
+    const QDBusMessage reply = bus.call(get, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage) return {};
+    return reply.arguments().value(0).value<QDBusVariant>().variant();
+}
+
+bool StatusNotifierHostRegistered() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return StatusNotifierWatcherProperty(bus, QStringLiteral("IsStatusNotifierHostRegistered"), 500)
+        .toBool();
 }
 
 void WaitForStatusNotifierHost(int limitMs) {

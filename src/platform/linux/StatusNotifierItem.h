@@ -2,8 +2,11 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <QTimer>
+#include <QVariant>
 
+class QDBusConnection;
 class QDBusServiceWatcher;
 
 namespace zorelik {
@@ -12,6 +15,9 @@ namespace zorelik {
 // chooses that over an XEmbed tray when a StatusNotifierItem host is registered at start). Such
 // hosts send one activation for a left click and no double click.
 bool ShowsStatusNotifierItem();
+
+// A property of the session's org.kde.StatusNotifierWatcher; invalid when it does not answer.
+QVariant StatusNotifierWatcherProperty(QDBusConnection& bus, const QString& name, int timeoutMs);
 
 // Whether a StatusNotifierItem host is registered with the session's watcher.
 bool StatusNotifierHostRegistered();
