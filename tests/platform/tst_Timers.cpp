@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +23,9 @@ class TimersTest : public QObject {
     void busyHandlerMakesNothingUp();
     void ticksReachNestedLoops();
     void switchedOffStaysQuiet();
+    void sleepsUntilTheSecondAskedFor_data();
+    void sleepsUntilTheSecondAskedFor();
+    void wakesForTheNextSecond();
     void intervalTimerKeepsItsPeriod();
     void noTimerLeftStaysOff();
 };
@@ -106,6 +110,54 @@ void TimersTest::switchedOffStaysQuiet() {
     timer.setEnabled(false);
     QTest::qWait(1200);
     QCOMPARE(ticks, 0);
+}
+
+// In the handler of its first tick (second S) the timer is told to sleep until S + ahead: no
+// tick before that second, one at it, and the one-second period from there on.
+void TimersTest::sleepsUntilTheSecondAskedFor_data() {
+    QTest::addColumn<int>("ahead");
+    QTest::addColumn<int>("gap");
+    QTest::newRow("three seconds") << 3 << 3;
+    QTest::newRow("the next second: nothing changes") << 1 << 1;
+    QTest::newRow("a second passed: nothing changes") << 0 << 1;
+}
+
+void TimersTest::sleepsUntilTheSecondAskedFor() {
+    QFETCH(int, ahead);
+    QFETCH(int, gap);
+    AlignedSecondTimer timer;
+    QList<qint64> ticks;
+    timer.onTimeout = [&] {
+        ticks << QDateTime::currentMSecsSinceEpoch();
+        if (ticks.size() == 1) timer.sleepUntil(ticks[0] / 1000 + ahead);
+    };
+    timer.setEnabled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, 15000);
+    timer.setEnabled(false);
+    QCOMPARE(ticks[1] / 1000 - ticks[0] / 1000, gap);
+    QCOMPARE(ticks[2] / 1000 - ticks[1] / 1000, 1);
+    for (const qint64 t : ticks) QVERIFY2(t % 1000 < 500, qPrintable(QString::number(t % 1000)));
+}
+
+// Sleeping over a few seconds, woken a moment after its tick: the next tick comes at the next
+// whole second, and a wake while ticking every second adds none.
+void TimersTest::wakesForTheNextSecond() {
+    AlignedSecondTimer timer;
+    QList<qint64> ticks;
+    timer.onTimeout = [&] {
+        ticks << QDateTime::currentMSecsSinceEpoch();
+        if (ticks.size() == 1) {
+            timer.sleepUntil(ticks[0] / 1000 + 5);
+            QTimer::singleShot(200, [&timer] { timer.wake(); });
+        } else if (ticks.size() == 2) {
+            QTimer::singleShot(200, [&timer] { timer.wake(); });
+        }
+    };
+    timer.setEnabled(true);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= 3, 15000);
+    timer.setEnabled(false);
+    QCOMPARE(ticks[1] / 1000 - ticks[0] / 1000, 1);
+    QCOMPARE(ticks[2] / 1000 - ticks[1] / 1000, 1);
 }
 
 void TimersTest::intervalTimerKeepsItsPeriod() {

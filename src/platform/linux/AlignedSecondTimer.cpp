@@ -17,6 +17,12 @@ timespec FromNs(std::int64_t ns) {
     return timespec{time_t(ns / 1000000000), long(ns % 1000000000)};
 }
 
+std::int64_t NowNs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 }  // namespace
 
 AlignedSecondTimer::AlignedSecondTimer() {
@@ -68,15 +74,36 @@ void AlignedSecondTimer::arm() {
         disarm();
         return;
     }
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
     const std::int64_t step = std::int64_t(interval_) * 1000000;
-    const std::int64_t nowNs = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    armAt((NowNs() / step + 1) * step);
+}
+
+void AlignedSecondTimer::armAt(std::int64_t firstNs) {
     itimerspec spec{};
-    spec.it_interval = FromNs(step);
-    spec.it_value = FromNs((nowNs / step + 1) * step);
+    spec.it_interval = FromNs(std::int64_t(interval_) * 1000000);
+    spec.it_value = FromNs(firstNs);
     timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
     notifier_->setEnabled(true);
+}
+
+void AlignedSecondTimer::sleepUntil(std::int64_t epochSecond) {
+    if (!enabled_ || fd_ < 0 || interval_ <= 0) return;
+    const std::int64_t at = epochSecond * 1000000000;
+    // Re-arming drops an expiry that has come but is not read yet: leave the period alone
+    // unless the second asked for lies past the next expiry.
+    if (at <= NowNs() + std::int64_t(interval_) * 1000000) return;
+    armAt(at);
+}
+
+void AlignedSecondTimer::wake() {
+    if (!enabled_ || fd_ < 0 || interval_ <= 0) return;
+    itimerspec left{};
+    if (timerfd_gettime(fd_, &left) != 0) return;
+    // Within one period the next expiry is the next step already; an expiry that has come
+    // and waits to be read shows as none left and is kept.
+    const std::int64_t leftNs =
+        std::int64_t(left.it_value.tv_sec) * 1000000000 + left.it_value.tv_nsec;
+    if (leftNs > std::int64_t(interval_) * 1000000) arm();
 }
 
 void AlignedSecondTimer::disarm() {

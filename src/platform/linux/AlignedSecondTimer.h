@@ -4,6 +4,7 @@
 #include "platform/Timer.h"
 
 #include <QSocketNotifier>
+#include <cstdint>
 #include <memory>
 
 namespace zorelik {
@@ -24,9 +25,16 @@ class AlignedSecondTimer : public Timer {
     void setInterval(int ms) override;
     int interval() const override { return interval_; }
 
+    // While on: the next tick comes at that whole second (from the epoch) and no sooner, the
+    // period goes on from there. A second not after the next one changes nothing.
+    void sleepUntil(std::int64_t epochSecond);
+    // While on and sleeping past the next whole second: the next tick comes at that second.
+    void wake();
+
   private:
     bool create();
     void arm();
+    void armAt(std::int64_t firstNs);
     void disarm();
     void expired();
 
