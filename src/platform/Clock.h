@@ -10,6 +10,9 @@ class Clock {
   public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
+    // The same moment as milliseconds since the epoch; a system clock reads it without the
+    // time zone.
+    virtual qint64 epochMs() const { return now().toMSecsSinceEpoch(); }
 };
 
 }  // namespace zorelik

@@ -17,20 +17,19 @@ SignalReadiness::SignalReadiness(const RuleStore& store, const Clock& clock,
 
 void SignalReadiness::Tick() {
     if (idle_ && !idle_()) return;
-    // Reading the local time costs a look at the zone's file: ticks that cannot reach the lead
-    // skip it. A tick that came late (a busy machine) only makes the next look later; a
-    // firing that finds nothing readied plays as it always has.
-    if (ticksToSkip_ > 0) {
-        --ticksToSkip_;
-        return;
-    }
+    // Reading the local time costs a look at the zone's file: ticks far from the lead skip it,
+    // by the clock, not by counting ticks, since in the tray the tick sleeps over most seconds.
+    // A clock set back makes the wait look longer than a minute: then it looks at once.
+    const qint64 nowMs = clock_.epochMs();
+    if (nowMs < lookAtMs_ && lookAtMs_ - nowMs <= 60000) return;
     const QDateTime now = clock_.now();
     const QTime t = now.time();
     const int toEdgeMs = 60000 - (t.second() * 1000 + t.msec());
     if (toEdgeMs > LeadMs) {
         // The edge it was readied for has passed: what its firing did not take is not needed.
         if (prepared_) release();
-        ticksToSkip_ = std::max(0, (toEdgeMs - LeadMs) / 1000 - 2);
+        // A second early, so that a tick that comes a little late still finds the lead.
+        lookAtMs_ = nowMs + std::max(0, toEdgeMs - LeadMs - 1000);
         return;
     }
     // Every tick before the edge looks again: the rule may have been switched off or edited.

@@ -38,7 +38,7 @@ class SignalReadiness {
     std::function<bool()> idle_;
     std::optional<QString> prepared_;
     QDateTime edge_;
-    int ticksToSkip_ = 0;
+    qint64 lookAtMs_ = 0;  // ticks before this (epoch ms) need not read the local time
 };
 
 }  // namespace zorelik

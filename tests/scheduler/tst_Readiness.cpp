@@ -181,6 +181,34 @@ class ReadinessTest : public QObject {
         QVERIFY(rig.signal.log.isEmpty());
     }
 
+    // In the tray the tick sleeps between the watch's seconds: the lead is still found, and a
+    // clock set back an hour does not keep the readying away for that hour.
+    void readiedWhenTicksSkipSeconds_data() {
+        QTest::addColumn<QList<int>>("seconds");   // the ticks of 08:29 before the lead
+        QTest::addColumn<QDateTime>("setBackTo");  // the clock set back after them, or invalid
+        QTest::newRow("the tray's seconds")
+            << QList<int>{0, 1, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55} << QDateTime();
+        QTest::newRow("one late tick") << QList<int>{1, 20} << QDateTime();
+        QTest::newRow("the clock set back an hour")
+            << QList<int>{1, 5, 10} << QDateTime(At(8, 29, 56).addSecs(-3600));
+    }
+    void readiedWhenTicksSkipSeconds() {
+        QFETCH(QList<int>, seconds);
+        QFETCH(QDateTime, setBackTo);
+        Rig rig;
+        rig.rules(
+            {"A,T,0830-0845,0:1111111,1:/a.wav,0,1:", "B,T,0730-0745,0:1111111,1:/b.wav,0,1:"});
+        for (const int s : seconds) rig.ticks(At(8, 29, s), At(8, 29, s));
+        if (setBackTo.isValid()) {
+            rig.ticks(setBackTo, setBackTo.addSecs(2));
+            QCOMPARE(rig.signal.log, QStringList{"prepare /b.wav"});
+            return;
+        }
+        QVERIFY(rig.signal.log.isEmpty());
+        rig.ticks(At(8, 29, 57), At(8, 29, 57));
+        QCOMPARE(rig.signal.log, QStringList{"prepare /a.wav"});
+    }
+
     void midnightEdgeUsesTomorrowsDay() {
         Rig rig;
         // Tuesday only: at 00:00 on Tuesday 2 January.

@@ -9,6 +9,7 @@ namespace zorelik {
 class SystemClock : public Clock {
   public:
     QDateTime now() const override { return QDateTime::currentDateTime(); }
+    qint64 epochMs() const override { return QDateTime::currentMSecsSinceEpoch(); }
 };
 
 }  // namespace zorelik
