@@ -8,16 +8,42 @@
 #include "platform/linux/SoundModule.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/XcbTopLevelWindows.h"
+#include "scheduler/QuietSeconds.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SignalReadiness.h"
 #include "signal/Signal.h"
 #include "ui/ErrorReport.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm1.h"
+#include "ui/TrayShell.h"
 
 #include <Qt>
+#include <ctime>
 
 namespace zorelik {
+
+namespace {
+
+// After a tick: sitting in the tray with nothing under way, the tick sleeps over the seconds
+// at which no rule can change (see QuietSeconds.h), so that an idle tray program wakes a few
+// times a minute instead of every second. Anything else ticks every second, as before.
+void PlanNextTick(AlignedSecondTimer& timer, TForm1& form, const Scheduler& scheduler,
+                  const Signal& signal) {
+    if (!timer.enabled()) return;
+    // The screen-saver keep-alive acts on every tick; a busy tick or a sounding signal may
+    // still be in a firing.
+    const bool quiet = form.settings().SchedulerReady && form.shell().inTray() &&
+                       !form.screenSaverOff() && !scheduler.TickBusy &&
+                       !signal.MediaPlayer1.playing();
+    if (!quiet) return;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    if (!localtime_r(&now.tv_sec, &local)) return;
+    timer.sleepUntil(NextTickSecond(now.tv_sec, local.tm_gmtoff, true));
+}
+
+}  // namespace
 
 Core::Core() = default;
 Core::Core(Core&&) noexcept = default;
@@ -48,11 +74,16 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     form.onEscape = [signal] { signal->FormKeyDown(Qt::Key_Escape); };
     form.editor().setSignal(signal);
     // The window's handlers Timer1Timer, Timer2Timer and OffButtonClick.
-    core.timer1->onTimeout = [scheduler, readiness, &form] {
+    AlignedSecondTimer* timer1 = core.timer1.get();
+    core.timer1->onTimeout = [scheduler, readiness, timer1, signal, &form] {
         Guarded([scheduler] { scheduler->Tick(); });
         Guarded([readiness] { readiness->Tick(); });
         Guarded([&form] { form.shell().TrayTick(); });
+        PlanNextTick(*timer1, form, *scheduler, *signal);
     };
+    // Out of the tray (restored, a firing, a second start, the tray host gone) the status
+    // caption and the user's edits are evaluated every second again, from the next second.
+    form.shell().onTrayLeft = [timer1] { timer1->wake(); };
     core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->RepetitionDue(); }); };
     form.setTickTimer(core.timer1.get());
     form.editor().onOffButton = [scheduler] {

@@ -86,7 +86,15 @@ int main(int argc, char** argv) {
     StatusNotifierWatcherReturn watcherReturn;
     QObject::connect(&watcherReturn, &StatusNotifierWatcherReturn::returned, &form, [&form] {
         if (ShowsStatusNotifierItem()) form.RxTrayIcon1().showAgain();
+        form.shell().trayHostChanged();
     });
+    // An XEmbed tray manager that goes or comes is followed at once; the tick's watch every few
+    // seconds stays for every other tray. The platform's native interface is a plain QObject
+    // subclass whose header is not public: its QObject is at its own address.
+    if (QObject* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+        native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
+        QObject::connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), &form.shell(),
+                         SLOT(trayHostChanged()), Qt::QueuedConnection);
     form.startRunning();
     // The tray item's title is the application's name. Set only now: the window's X class was
     // taken from it with the first window (above), and stays "zorelik".

@@ -38,6 +38,7 @@ void TrayShell::windowStateChanged() {
         minimized_ = false;
         stopWatch();
         onRestore();
+        onTrayLeft();
     }
 }
 
@@ -73,6 +74,7 @@ void TrayShell::showMinimizedWindow() {
         QTimer::singleShot(1500, this, [this] { mappingMinimized_ = 0; });
     }
     window_.showMinimized();
+    onTrayLeft();
 }
 
 void TrayShell::hideKeepingPlace() {
@@ -90,6 +92,7 @@ void TrayShell::restoreApplication() {
     if (shownAt_) window_.move(*shownAt_);
     window_.showNormal();
     onRestore();
+    onTrayLeft();
 }
 
 void TrayShell::minimizeApplication() {
@@ -110,6 +113,14 @@ void TrayShell::TrayTick() {
         trayWatch_.stop();
     }
     if (watching_) followTray();
+}
+
+void TrayShell::trayHostChanged() {
+    if (watching_) followTray();
+}
+
+bool TrayShell::inTray() const {
+    return minimized_ && watching_ && tray_.Active() && !window_.isVisible();
 }
 
 void TrayShell::startWatch() {

@@ -43,7 +43,18 @@ class TrayShell : public QObject, public AppShell {
     void bringToFront() override;
     // From each tick: the tray watch, while it runs, in the tick's wake-up.
     void TrayTick();
+    // In the tray: minimised, the icon shown and the window hidden because a tray host holds
+    // the icon. The user can only come back through the icon or a second start.
+    bool inTray() const;
+    // The application has left the tray (restored, or shown as a minimised window because the
+    // tray host went away): whatever ran slower in the tray takes up its pace again.
+    std::function<void()> onTrayLeft = [] {};
     void processPendingEvents() override;
+
+  public slots:
+    // The tray host came or went (a tray manager's selection changed hands, a
+    // StatusNotifierWatcher appeared): the watch follows it at once, not at its next tick.
+    void trayHostChanged();
 
   private:
     void startWatch();
