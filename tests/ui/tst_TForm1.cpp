@@ -194,8 +194,11 @@ class MainWindowTest : public QObject {
     }
     void trayAndWindow() {
         QFETCH(QStringList, steps);
+        int left = 0;  // the tick is told to take up every second again
+        form->shell().onTrayLeft = [&left] { ++left; };
         form->startRunning();
         QTRY_VERIFY(form->shell().trayActive());
+        QVERIFY(form->shell().inTray());
         for (const QString& step : steps) {
             form->RxTrayIcon1().activatesOnClick = [on = step == u"activate"] { return on; };
             if (step == u"dbl")
@@ -217,6 +220,8 @@ class MainWindowTest : public QObject {
         QTEST(form->shell().trayActive(), "iconInTray");
         QCOMPARE(form->isApplicationMinimized(), !visible);
         QCOMPARE(form->RxTrayIcon1().systemTray().isVisible(), form->shell().trayActive());
+        QCOMPARE(form->shell().inTray(), !visible);
+        if (visible) QVERIFY(left > 0);
     }
 
     void singleClickDoesNothing() {
@@ -245,6 +250,28 @@ class MainWindowTest : public QObject {
         Child<QAction>(*form, "N8").trigger();
         QTRY_VERIFY(!form->isMinimized());
         QVERIFY(!form->isApplicationMinimized());
+    }
+
+    // A tray host that comes or goes is followed at once when the desktop tells, not at the
+    // watch's next round; leaving the tray for a minimised window ends the tray's slow pace.
+    void trayHostChangeIsFollowedAtOnce() {
+        int left = 0;
+        form->shell().onTrayLeft = [&left] { ++left; };
+        trayHost = false;
+        form->startRunning();
+        QTRY_VERIFY(form->isVisible());
+        QVERIFY(!form->shell().inTray());
+        left = 0;
+        trayHost = true;
+        form->shell().trayHostChanged();
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->shell().inTray());
+        QCOMPARE(left, 0);
+        trayHost = false;
+        form->shell().trayHostChanged();
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->shell().inTray());
+        QCOMPARE(left, 1);
     }
 
     // Esc goes to the key handler before the focused control; other keys reach the control.
