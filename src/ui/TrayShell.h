@@ -43,6 +43,9 @@ class TrayShell : public QObject, public AppShell {
     void bringToFront() override;
     // From each tick: the tray watch, while it runs, in the tick's wake-up.
     void TrayTick();
+    // A rule fires in a few seconds: the window's first showing of the run does its one-time
+    // work (style, fonts, layouts) now, so that the firing only maps it.
+    void readyToRestore();
     void processPendingEvents() override;
 
   private:
@@ -63,6 +66,7 @@ class TrayShell : public QObject, public AppShell {
     bool minimized_ = false;    // the application is minimised (in the tray or as a window)
     // Requests left to map minimised, until the window manager has done so.
     int mappingMinimized_ = 0;
+    bool readied_ = false;  // the window has been shown or readied once this run
 };
 
 }  // namespace zorelik
