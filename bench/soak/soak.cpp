@@ -102,6 +102,8 @@ struct Host : SchedulerHost {
         ++c.firings;
     }
     void setGroupCaption(const QString&) override {}
+    void holdSaves(bool) override {}
+    void saveHeld() override {}
     bool screenSaverOff() const override { return true; }
     QString tvPath() const override { return tv; }
     QString tvTitle() const override { return QStringLiteral("TV Viewer"); }

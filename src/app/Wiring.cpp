@@ -70,6 +70,7 @@ Core BuildCore(RuleStore& store, TForm1& form) {
         store, *core.clock, *core.signal,
         [scheduler, &form] { return form.settings().SchedulerReady && !scheduler->TickBusy; });
     SignalReadiness* readiness = core.readiness.get();
+    readiness->onFiringAhead = [&form] { form.shell().readyToRestore(); };
     // Esc silences the signal and sends the window back to the tray.
     form.onEscape = [signal] { signal->FormKeyDown(Qt::Key_Escape); };
     form.editor().setSignal(signal);

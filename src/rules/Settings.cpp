@@ -139,6 +139,11 @@ void Settings::LoadSettings() {
 
 void Settings::SaveSettings() {
     if (!AppRunning) return;
+    if (holding_) {
+        owed_ = true;
+        return;
+    }
+    owed_ = false;  // this save writes everything, failed or not: nothing is owed after it
     const QString ini = IniFileName();
     auto cannotWrite = [&] {
         return AppError(QStringLiteral("Невозможно записать на %1").arg(ini));
@@ -172,6 +177,10 @@ void Settings::SaveSettings() {
     // so that a failed save leaves the old file whole.
     if (read && file.unchanged()) return;
     if (!file.save(ini)) throw cannotWrite();
+}
+
+void Settings::SaveHeld() {
+    if (owed_ && !holding_) SaveSettings();
 }
 
 }  // namespace zorelik

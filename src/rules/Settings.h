@@ -26,7 +26,12 @@ class Settings {
     // there but cannot be read (the error is thrown after it).
     void LoadSettings();
     // Throws AppError; a no-op until AppRunning. Refused for a file that could not be read.
+    // While saves are held, it only notes that one is owed.
     void SaveSettings();
+    // A firing holds the save that showing its rule asks for until its signal and action have
+    // begun (the disk may take long); SaveHeld then makes the save owed, if any (throws).
+    void holdSaves(bool on) { holding_ = on; }
+    void SaveHeld();
     // The settings file was there at start but could not be read: it is never written.
     bool unreadableAtStart() const { return unreadable_; }
 
@@ -46,6 +51,7 @@ class Settings {
     QString exePath_;
     const SettingsLocation& location_;
     bool unreadable_ = false;
+    bool holding_ = false, owed_ = false;
     // Where the file lives, and what the load reads: asked of the location once.
     mutable QString file_, readFrom_;
 };

@@ -181,14 +181,22 @@ void Scheduler::FireRule(int i) {
     WasInTray = ports_.shell.trayActive();
     ports_.shell.restoreApplication();
     ports_.shell.bringToFront();
-    // Showing the rule saves the settings. A save that fails (a full disk, say) must not
-    // silence the alarm: the error waits until the firing has done everything else.
+    // Showing the rule saves the settings. The save waits until the signal and the action
+    // have begun, so that the disk cannot delay them; and one that fails (a full disk, say)
+    // must not silence the alarm: its error waits until the firing has done everything else.
+    host_.holdSaves(true);
+    struct HeldSave {
+        Scheduler& scheduler;
+        bool shown = false;
+        ~HeldSave() { scheduler.SaveHeld(shown); }  // however the firing ends
+    } held{*this};
     try {
         host_.selectAndShowRule(i);
-        reportedShowError_.clear();
+        held.shown = true;
     } catch (const AppError& e) {
         showFailed_ = e;
     }
+    host_.holdSaves(false);  // nothing else waits: edits made while it sounds save at once
 
     // A copy taken before the signal: the rule may be edited while it sounds, and the firing
     // keeps to the text it began with.
@@ -213,6 +221,16 @@ void Scheduler::FireRule(int i) {
     if (tv != 0 && rule.value >= 0) tvStarted_[rule.value] = tv;
 
     if (WasInTray) ports_.shell.minimizeApplication();
+}
+
+void Scheduler::SaveHeld(bool shown) noexcept {
+    host_.holdSaves(false);
+    try {
+        host_.saveHeld();
+        if (shown && !showFailed_) reportedShowError_.clear();
+    } catch (const AppError& e) {
+        if (!showFailed_) showFailed_ = e;
+    }
 }
 
 void Scheduler::ReportShowError() {

@@ -95,6 +95,8 @@ class Scheduler {
     // that showing the rule met, unless it is the one reported last; a firing that showed its
     // rule well forgets that one.
     void ReportShowError();
+    // Makes the save that showing a fired rule owes; its error waits in showFailed_.
+    void SaveHeld(bool shown) noexcept;
     // The TV program it started, or 0.
     ProcessId RunAction(const QString& text, int& pos);
     // The stop of a TV rule whose program, started by us, still runs: closes a window of the

@@ -15,6 +15,11 @@ class SchedulerHost : public virtual UserOptions {
     // Selects row i (raising no click handling) and shows rule i: ShowRule(i).
     virtual void selectAndShowRule(int i) = 0;
     virtual void setGroupCaption(const QString& caption) = 0;  // GroupBox1
+    // A firing's save waits until its signal and action have begun: while held, the saves
+    // that showing the rule asks for are only noted; saveHeld makes the one owed (throws
+    // AppError).
+    virtual void holdSaves(bool on) = 0;
+    virtual void saveHeld() = 0;
 };
 
 }  // namespace zorelik

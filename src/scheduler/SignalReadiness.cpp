@@ -34,9 +34,13 @@ void SignalReadiness::Tick() {
     }
     // Every tick before the edge looks again: the rule may have been switched off or edited.
     const QDateTime edge = NextEdgeAfter(now);
+    const std::optional<int> first = RuleFiringAt(store_, edge);
+    if (first && edge != announced_) {
+        announced_ = edge;
+        if (onFiringAhead) onFiringAhead();
+    }
     std::optional<QString> wanted;
-    for (std::optional<int> i = RuleFiringAt(store_, edge); i;
-         i = RuleFiringAt(store_, edge, *i + 1)) {
+    for (std::optional<int> i = first; i; i = RuleFiringAt(store_, edge, *i + 1)) {
         // The first sound of that tick is the first firing rule's that has a signal.
         int pos = 1;
         SkipToSignal(store_.Rules[*i], pos);

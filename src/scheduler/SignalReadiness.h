@@ -29,6 +29,10 @@ class SignalReadiness {
     // The file (or, when it cannot play, the melody) readied for edge_; nothing when none is.
     const std::optional<QString>& prepared() const { return prepared_; }
 
+    // Called once in the lead of an edge at which a rule fires, signal or not: the window
+    // gets ready to come up.
+    std::function<void()> onFiringAhead;
+
   private:
     void release();
 
@@ -39,6 +43,7 @@ class SignalReadiness {
     std::optional<QString> prepared_;
     QDateTime edge_;
     qint64 lookAtMs_ = 0;  // ticks before this (epoch ms) need not read the local time
+    QDateTime announced_;  // the edge onFiringAhead was last called for
 };
 
 }  // namespace zorelik

@@ -104,6 +104,8 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     int selectedRow() const override;
     void selectAndShowRule(int i) override;
     void setGroupCaption(const QString& caption) override;
+    void holdSaves(bool on) override { settings_.holdSaves(on); }
+    void saveHeld() override { settings_.SaveHeld(); }
 
   signals:
     // The main window has been closed: the program ends.

@@ -95,6 +95,14 @@ void TrayShell::restoreApplication() {
     onTrayLeft();
 }
 
+void TrayShell::readyToRestore() {
+    if (readied_ || window_.isVisible()) return;
+    readied_ = true;
+    // Drawn once off screen: what a first showing would load and lay out is then at hand.
+    window_.ensurePolished();
+    (void)window_.grab();
+}
+
 void TrayShell::minimizeApplication() {
     if (minimized_) return;
     minimized_ = true;

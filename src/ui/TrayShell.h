@@ -49,6 +49,9 @@ class TrayShell : public QObject, public AppShell {
     // The application has left the tray (restored, or shown as a minimised window because the
     // tray host went away): whatever ran slower in the tray takes up its pace again.
     std::function<void()> onTrayLeft = [] {};
+    // A rule fires in a few seconds: the window's first showing of the run does its one-time
+    // work (style, fonts, layouts) now, so that the firing only maps it.
+    void readyToRestore();
     void processPendingEvents() override;
 
   public slots:
@@ -74,6 +77,7 @@ class TrayShell : public QObject, public AppShell {
     bool minimized_ = false;    // the application is minimised (in the tray or as a window)
     // Requests left to map minimised, until the window manager has done so.
     int mappingMinimized_ = 0;
+    bool readied_ = false;  // the window has been shown or readied once this run
 };
 
 }  // namespace zorelik

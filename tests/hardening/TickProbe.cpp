@@ -67,6 +67,8 @@ struct Host : SchedulerHost {
     int selectedRow() const override { return 0; }
     void selectAndShowRule(int) override { Say("fired"); }
     void setGroupCaption(const QString&) override {}
+    void holdSaves(bool) override {}
+    void saveHeld() override {}
     bool screenSaverOff() const override { return false; }
     QString tvPath() const override { return {}; }  // no TV program: nothing is started
     QString tvTitle() const override { return QStringLiteral("TV"); }

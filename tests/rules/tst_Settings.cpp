@@ -79,6 +79,7 @@ class SettingsTest : public QObject {
     void startUpFaultsStillStartTheTick();
     void unreadableFileIsNeverWrittenOver();
     void saveOfSameBytesLeavesFileAlone();
+    void heldSaveWaitsForSaveHeld();
     void readOnlyFolderFallsBackToConfigHome();
     void systemProgramFoldersUseConfigHome_data();
     void systemProgramFoldersUseConfigHome();
@@ -373,6 +374,34 @@ void SettingsTest::saveOfSameBytesLeavesFileAlone() {
     p.settings.SaveSettings();
     QVERIFY(inode() != first);
     QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("0"));
+}
+
+// A firing holds the save its showing asks for: nothing is written until SaveHeld, which
+// writes once; with nothing owed (or owed and then made by another save) it writes nothing.
+void SettingsTest::heldSaveWaitsForSaveHeld() {
+    Program p;
+    p.writeIni("[Main]\r\nRingOnEvent=1\r\n");
+    p.start();
+    p.host.ring = false;
+    p.settings.holdSaves(true);
+    p.settings.SaveSettings();
+    p.settings.SaveHeld();  // still held: nothing yet
+    QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("1"));
+    p.settings.holdSaves(false);
+    p.settings.SaveHeld();
+    QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("0"));
+
+    p.host.ring = true;
+    p.settings.SaveHeld();  // nothing owed
+    QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("0"));
+    p.settings.holdSaves(true);
+    p.settings.SaveSettings();
+    p.settings.holdSaves(false);
+    p.settings.SaveSettings();  // an edit's own save pays the debt
+    QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("1"));
+    p.host.ring = false;
+    p.settings.SaveHeld();
+    QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("1"));
 }
 
 void SettingsTest::readOnlyFolderFallsBackToConfigHome() {

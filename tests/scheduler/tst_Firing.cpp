@@ -96,10 +96,12 @@ void FiringTest::externalProgram() {
 void FiringTest::stepsInOrder_data() {
     QTest::addColumn<bool>("inTray");
     QTest::addColumn<QStringList>("steps");
+    // The save that showing asks for comes last: the disk never delays the signal or program.
     QTest::newRow("from the tray, back to it")
-        << true << QStringList{"restore", "front", "show 0", "play a.wav", "launch p", "minimize"};
+        << true
+        << QStringList{"restore", "front", "show 0", "play a.wav", "launch p", "minimize", "save"};
     QTest::newRow("open window stays open")
-        << false << QStringList{"restore", "front", "show 0", "play a.wav", "launch p"};
+        << false << QStringList{"restore", "front", "show 0", "play a.wav", "launch p", "save"};
 }
 
 void FiringTest::stepsInOrder() {
@@ -108,6 +110,7 @@ void FiringTest::stepsInOrder() {
     SchedulerRig rig;
     rig.shell.inTray = inTray;
     rig.host.onShow = [&](int i) { rig.shell.log << QStringLiteral("show %1").arg(i); };
+    rig.host.onSaveHeld = [&] { rig.shell.log << "save"; };
     rig.signal.duringPlay = [&](const QString& f) { rig.shell.log << "play " + f; };
     rig.launcher.onLaunch = [&](const FakeLauncher::Launch& l) {
         rig.shell.log << "launch " + l.file;
@@ -188,6 +191,8 @@ void FiringTest::failedSaveWhileShowing() {
     Settings settings(rig.store, widgets, dir.filePath(QStringLiteral("zorelik")), location);
     settings.AppRunning = true;
     rig.host.onShow = [&](int) { settings.SaveSettings(); };
+    rig.host.onHoldSaves = [&](bool on) { settings.holdSaves(on); };
+    rig.host.onSaveHeld = [&] { settings.SaveHeld(); };
     rig.signal.duringPlay = [&](const QString& f) { rig.shell.log << "play " + f; };
     rig.launcher.onLaunch = [&](const FakeLauncher::Launch& l) {
         rig.shell.log << "launch " + l.file;

@@ -32,6 +32,10 @@ struct Rig {
     RecordingPreparation signal;
     bool idle = true;
     SignalReadiness readiness{store, clock, signal, [this] { return idle; }};
+    int windowReadied = 0;
+    Rig() {
+        readiness.onFiringAhead = [this] { ++windowReadied; };
+    }
 
     void rules(const QStringList& texts) {
         store.RuleCount = int(texts.size());
@@ -69,43 +73,47 @@ class ReadinessTest : public QObject {
     void readiedForTheEdge_data() {
         QTest::addColumn<QStringList>("rules");
         QTest::addColumn<QStringList>("log");
+        QTest::addColumn<bool>("window");  // a rule fires, signal or not: the window gets ready
         const QStringList wav{"prepare /a.wav"};
         QTest::newRow("weekly, today on")
-            << QStringList{"A,T,0830-0845,0:1000000,1:/a.wav,0,1:"} << wav;
+            << QStringList{"A,T,0830-0845,0:1000000,1:/a.wav,0,1:"} << wav << true;
         QTest::newRow("today off")
-            << QStringList{"A,T,0830-0845,0:0111111,1:/a.wav,0,1:"} << QStringList{};
+            << QStringList{"A,T,0830-0845,0:0111111,1:/a.wav,0,1:"} << QStringList{} << false;
         QTest::newRow("switched off")
-            << QStringList{"A,F,0830-0845,0:1111111,1:/a.wav,0,1:"} << QStringList{};
+            << QStringList{"A,F,0830-0845,0:1111111,1:/a.wav,0,1:"} << QStringList{} << false;
         QTest::newRow("window later")
-            << QStringList{"A,T,0831-0845,0:1111111,1:/a.wav,0,1:"} << QStringList{};
+            << QStringList{"A,T,0831-0845,0:1111111,1:/a.wav,0,1:"} << QStringList{} << false;
         QTest::newRow("dated, in range")
-            << QStringList{"A,T,0830-0830,1:01.01.2024-01.01.2024,1:/a.wav,0,1:"} << wav;
+            << QStringList{"A,T,0830-0830,1:01.01.2024-01.01.2024,1:/a.wav,0,1:"} << wav << true;
         QTest::newRow("dated, from tomorrow")
-            << QStringList{"A,T,0830-0830,1:02.01.2024-05.01.2024,1:/a.wav,0,1:"} << QStringList{};
+            << QStringList{"A,T,0830-0830,1:02.01.2024-05.01.2024,1:/a.wav,0,1:"} << QStringList{}
+            << false;
         QTest::newRow("no signal")
-            << QStringList{"A,T,0830-0845,0:1111111,0,0,1:/bin/true"} << QStringList{};
+            << QStringList{"A,T,0830-0845,0:1111111,0,0,1:/bin/true"} << QStringList{} << true;
         QTest::newRow("a later rule's signal is the tick's first sound")
             << QStringList{"A,T,0830-0845,0:1111111,0,0,1:/bin/true",
                            "B,T,0830-0845,0:1111111,1:/b.wav,0,1:"}
-            << QStringList{"prepare /b.wav"};
+            << QStringList{"prepare /b.wav"} << true;
         QTest::newRow("the first firing rule's signal")
             << QStringList{"B,T,0830-0845,0:1111111,1:/b.wav,0,1:",
                            "A,T,0830-0845,0:1111111,1:/a.wav,0,1:"}
-            << QStringList{"prepare /b.wav"};
+            << QStringList{"prepare /b.wav"} << true;
         QTest::newRow("a text that does not convert is passed over")
             << QStringList{"X,T,08x0-0845,0:1111111,1:/x.wav,0,1:",
                            "A,T,0830-0845,0:1111111,1:/a.wav,0,1:"}
-            << wav;
+            << wav << true;
         QTest::newRow("file that cannot play: still readied (as the melody)")
-            << QStringList{"A,T,0830-0830,0:1111111,1:,0,1:"} << QStringList{"prepare "};
+            << QStringList{"A,T,0830-0830,0:1111111,1:,0,1:"} << QStringList{"prepare "} << true;
     }
     void readiedForTheEdge() {
         QFETCH(QStringList, rules);
         QFETCH(QStringList, log);
+        QFETCH(bool, window);
         Rig rig;
         rig.rules(rules);
         rig.ticks(At(8, 29, 50), At(8, 29, 59));
         QCOMPARE(rig.signal.log, log);
+        QCOMPARE(rig.windowReadied, window ? 1 : 0);  // once for the edge, not on every tick
     }
 
     void readiedOnlyWithinTheLead() {

@@ -21,6 +21,12 @@ class FakeSchedulerHost : public SchedulerHost {
         caption = c;
         ++captionSets;
     }
+    void holdSaves(bool on) override {
+        if (onHoldSaves) onHoldSaves(on);
+    }
+    void saveHeld() override {
+        if (onSaveHeld) onSaveHeld();
+    }
     bool screenSaverOff() const override { return saverOff; }
     QString tvPath() const override { return path; }
     QString tvTitle() const override { return title; }
@@ -28,6 +34,8 @@ class FakeSchedulerHost : public SchedulerHost {
     int row = -1;
     QList<int> shown;
     std::function<void(int)> onShow;  // ShowRule may store the rule again, or throw
+    std::function<void(bool)> onHoldSaves;
+    std::function<void()> onSaveHeld;  // may throw
     QString caption;
     int captionSets = 0;
     bool saverOff = false;
