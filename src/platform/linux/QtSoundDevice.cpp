@@ -71,9 +71,12 @@ std::unique_ptr<QtSoundDevice::Stream> QtSoundDevice::makeStream(const QString& 
     const int bufferMs = this->bufferMs();
     s->sink = new QAudioSink(output, format, this);
     s->sink->setBufferSize(format.bytesForDuration(bufferMs * 1000));
-    // Paused before anything is written: a write ahead of the pause would be heard.
+    // Paused before anything is written: a write ahead of the pause would be heard. A stream
+    // readied ahead is only started and left empty instead: the server plays nothing until
+    // the first write, which then sounds at once, while letting a paused stream go costs two
+    // round trips to the server.
     s->io = s->sink->start();
-    if (s->io) s->sink->suspend();
+    if (s->io && !ahead) s->sink->suspend();
     if (!s->io || s->sink->state() == QAudio::StoppedState) {
         s->sink->deleteLater();
         s->sink = nullptr;
@@ -157,7 +160,7 @@ bool QtSoundDevice::play() {
     if (!sink) return true;  // refused by the output: nothing plays
     if (sink->state() == QAudio::SuspendedState) {
         sink->resume();
-    } else {
+    } else if (!current_->io || sink->state() == QAudio::StoppedState) {
         current_->io = sink->start();  // stopped before: a new stream from where it stood
     }
     if (!current_->io || sink->state() == QAudio::StoppedState) return true;

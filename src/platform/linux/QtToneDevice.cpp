@@ -69,11 +69,9 @@ void QtToneDevice::prepare(const std::vector<Tone>& tones) {
     idle_.stop();
     const bool fresh = !stream_;
     if (!openStream()) return;
-    // Paused before anything is written: a write ahead of the pause would be heard.
-    if (fresh) {
-        sink_->suspend();
-        paused_ = true;
-    }
+    // Started and left empty: the server plays nothing until the first write, which then
+    // sounds at once (letting a paused stream go costs two round trips to the server).
+    if (fresh) waiting_ = true;
     readied_ = tones;
     for (const Tone& t : tones) {
         readiedSamples_ += synthesise(t.frequencyHz, t.durationMs);
@@ -90,8 +88,8 @@ void QtToneDevice::release() {
     readiedSamples_.clear();
     nextReadied_ = 0;
     readiedWritten_ = 0;
-    if (paused_)
-        closeStream();  // readied and never let go
+    if (waiting_)
+        closeStream();  // readied and never written
     else if (stream_)
         idle_.start();
 }
@@ -106,19 +104,16 @@ void QtToneDevice::tone(int frequencyHz, int durationMs) {
         return;
     }
     // Not the tone readied next: what is readied is not to be used.
-    const bool wasPaused = paused_;
+    const bool wasWaiting = waiting_;
     readied_.clear();
     readiedEnds_.clear();
     readiedSamples_.clear();
     nextReadied_ = 0;
     readiedWritten_ = 0;
-    if (wasPaused) {
-        sink_->resume();
-        paused_ = false;
-    }
+    waiting_ = false;
     QByteArray samples = synthesise(frequencyHz, durationMs);
     qint64 written = 0;
-    const bool fresh = !stream_ || wasPaused;
+    const bool fresh = !stream_ || wasWaiting;
     if (openStream()) {
         if (fresh) samples.prepend(QByteArray(toneFormat().bytesForDuration(LeadMs * 1000), '\0'));
         // The server starts a stream only once a whole buffer is queued: a short tone gets
@@ -131,10 +126,7 @@ void QtToneDevice::tone(int frequencyHz, int durationMs) {
 }
 
 void QtToneDevice::playReadied(const QElapsedTimer& clock, qint64 deadline) {
-    if (paused_) {
-        sink_->resume();
-        paused_ = false;
-    }
+    waiting_ = false;
     // The writer keeps LeadMs of the next readied tone queued beyond this one, so the events
     // handled between two calls cannot leave a gap; the last tone takes the rest with it.
     const std::size_t k = nextReadied_++;
@@ -185,7 +177,7 @@ bool QtToneDevice::openStream() {
 
 void QtToneDevice::closeStream() {
     idle_.stop();
-    paused_ = false;
+    waiting_ = false;
     if (!sink_) return;
     sink_->stop();
     // Deleting a sink runs pending events; let the event loop do it.

@@ -40,7 +40,7 @@ class QtToneDevice : public QObject, public ToneDevice {
 
     QAudioSink* sink_ = nullptr;
     QIODevice* stream_ = nullptr;
-    bool paused_ = false;  // opened ahead and not yet let go
+    bool waiting_ = false;  // opened ahead, nothing written yet
     QTimer idle_;
     // The tones readied ahead, synthesised back to back, and where the next call's begin.
     std::vector<Tone> readied_;
