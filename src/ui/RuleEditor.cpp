@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QToolButton>
 #include <algorithm>
 
@@ -198,7 +199,16 @@ void RuleEditor::addRuleRow(const QString& text, bool checked) {
 
 void RuleEditor::selectRuleRow(int row) {
     const Nest program(programSet_);
-    ui_->CheckListBox1->setCurrentRow(row);
+    // Scrolling a list that has just come on screen waits for its window's first drawing to
+    // reach the X server: the list scrolls to the row from the event loop instead, so that a
+    // firing's signal and program do not wait for it.
+    QListWidget* list = ui_->CheckListBox1;
+    list->setAutoScroll(false);
+    list->setCurrentRow(row);
+    list->setAutoScroll(true);
+    QTimer::singleShot(0, list, [list] {
+        if (QListWidgetItem* item = list->currentItem()) list->scrollToItem(item);
+    });
 }
 
 int RuleEditor::selectedRow() const {
