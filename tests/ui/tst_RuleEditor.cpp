@@ -557,6 +557,24 @@ class EditorRulesTest : public QObject {
         QCOMPARE(h.fileRule(2), news);
     }
 
+    // A firing selects its rule's row: the row comes into view, a moment after (the list
+    // scrolls from the event loop, not before the signal).
+    void selectedRowScrollsIntoView() {
+        EditorHarness h(IniWithRules(QStringList(21, kNews)));
+        h.editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&h.editor));
+        auto* list = h.editor.findChild<QListWidget*>("CheckListBox1");
+        const auto inView = [&](int row) {
+            return list->viewport()->rect().contains(list->visualItemRect(list->item(row)));
+        };
+        QVERIFY(!inView(20));
+        h.editor.selectRuleRow(20);
+        QCOMPARE(h.editor.selectedRow(), 20);
+        QTRY_VERIFY(inView(20));
+        h.editor.selectRuleRow(0);
+        QTRY_VERIFY(inView(0));
+    }
+
     void clickingTheBoxOfAnotherRowSelectsItAndTogglesIt() {
         EditorHarness h(IniWithRules({kMorning, kNews}));
         h.editor.show();
