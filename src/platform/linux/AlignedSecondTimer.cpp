@@ -74,13 +74,13 @@ void AlignedSecondTimer::arm() {
         disarm();
         return;
     }
-    const std::int64_t step = std::int64_t(interval_) * 1000000;
+    const std::int64_t step = periodNs();
     armAt((NowNs() / step + 1) * step);
 }
 
 void AlignedSecondTimer::armAt(std::int64_t firstNs) {
     itimerspec spec{};
-    spec.it_interval = FromNs(std::int64_t(interval_) * 1000000);
+    spec.it_interval = FromNs(periodNs());
     spec.it_value = FromNs(firstNs);
     timerfd_settime(fd_, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr);
     notifier_->setEnabled(true);
@@ -91,7 +91,7 @@ void AlignedSecondTimer::sleepUntil(std::int64_t epochSecond) {
     const std::int64_t at = epochSecond * 1000000000;
     // Re-arming drops an expiry that has come but is not read yet: leave the period alone
     // unless the second asked for lies past the next expiry.
-    if (at <= NowNs() + std::int64_t(interval_) * 1000000) return;
+    if (at <= NowNs() + periodNs()) return;
     armAt(at);
 }
 
@@ -103,7 +103,7 @@ void AlignedSecondTimer::wake() {
     // and waits to be read shows as none left and is kept.
     const std::int64_t leftNs =
         std::int64_t(left.it_value.tv_sec) * 1000000000 + left.it_value.tv_nsec;
-    if (leftNs > std::int64_t(interval_) * 1000000) arm();
+    if (leftNs > periodNs()) arm();
 }
 
 void AlignedSecondTimer::disarm() {

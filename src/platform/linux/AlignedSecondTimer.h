@@ -35,6 +35,7 @@ class AlignedSecondTimer : public Timer {
     bool create();
     void arm();
     void armAt(std::int64_t firstNs);
+    std::int64_t periodNs() const { return std::int64_t(interval_) * 1000000; }
     void disarm();
     void expired();
 
