@@ -2,6 +2,7 @@
 #include "ui/FormPlacement.h"
 
 #include "rules/Profile.h"
+#include "ui/WindowRequests.h"
 
 #include <QDir>
 #include <QEvent>
@@ -83,7 +84,12 @@ void FormPlacement::placeFrame() {
     }
     if (form_.frameGeometry() == form_.geometry()) return;  // not framed yet
     frameWait_.stop();
-    form_.move(*frameAt_);  // with the frame known, this places the frame
+    if (form_.isMinimized() && form_.windowHandle())
+        // Qt would leave the minimised state, and show the window, to apply a geometry: the
+        // window manager is asked to move the frame, and tells Qt where the window went.
+        MoveFrame(*form_.windowHandle(), *frameAt_);
+    else
+        form_.move(*frameAt_);  // with the frame known, this places the frame
     frameAt_.reset();
 }
 

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <QWindow>
+#include <utility>
 
 namespace zorelik {
 
@@ -14,10 +16,16 @@ TrayShell::TrayShell(QWidget& window) : window_(window) {
     // not two. Until then the timer watches by itself.
     trayWatch_.setInterval(1000);
     connect(&trayWatch_, &QTimer::timeout, this, &TrayShell::followTray);
+    // A firing comes at the end of its lead; one that did not come leaves the window withdrawn.
+    waitEnd_.setSingleShot(true);
+    waitEnd_.setInterval(6000);
+    connect(&waitEnd_, &QTimer::timeout, this, &TrayShell::endOutOfSight);
 }
 
 void TrayShell::windowStateChanged() {
-    if (window_.isMinimized() && !minimized_) {
+    if (outOfSight_ && window_.isMinimized()) {
+        heldOutOfSight_ = true;  // the window manager keeps it minimised, as asked
+    } else if (window_.isMinimized() && !minimized_) {
         // The minimise box: the window manager has minimised us; go to the tray from the loop,
         // not from inside the state change.
         minimized_ = true;
@@ -34,7 +42,9 @@ void TrayShell::windowStateChanged() {
                 window_.showMinimized();
         });
     } else if (!window_.isMinimized() && window_.isVisible() && minimized_) {
-        // Restored from the taskbar while there was no tray to go to.
+        // Restored from the taskbar while there was no tray to go to, or shown by the user
+        // while it waited out of sight.
+        stopWaitingOutOfSight();
         minimized_ = false;
         stopWatch();
         onRestore();
@@ -61,7 +71,13 @@ void TrayShell::followTray() {
         return;
     }
     const bool host = tray_.hostAvailable();
-    if (host && window_.isVisible())
+    if (outOfSight_) {
+        if (host) return;
+        // No tray to go back to: the waiting window becomes the minimised window the user
+        // reaches from the taskbar.
+        stopWaitingOutOfSight();
+        onTrayLeft();
+    } else if (host && window_.isVisible())
         hideKeepingPlace();
     else if (!host && !window_.isVisible())
         showMinimizedWindow();
@@ -78,6 +94,10 @@ void TrayShell::showMinimizedWindow() {
 }
 
 void TrayShell::hideKeepingPlace() {
+    if (outOfSight_) {
+        endOutOfSight();
+        return;
+    }
     // A window manager places a window mapped again as if it were new; bring it back where
     // the user left it.
     if (window_.isVisible() && !window_.isMinimized()) shownAt_ = window_.pos();
@@ -89,18 +109,71 @@ void TrayShell::restoreApplication() {
     minimized_ = false;
     mappingMinimized_ = 0;
     stopWatch();
-    if (shownAt_) window_.move(*shownAt_);
+    if (QWindow* w = endWait()) outOfSightMap_.show(*w);
+    if (shownAt_ && window_.pos() != *shownAt_) window_.move(*shownAt_);
     window_.showNormal();
     onRestore();
     onTrayLeft();
 }
 
 void TrayShell::readyToRestore() {
-    if (readied_ || window_.isVisible()) return;
-    readied_ = true;
-    // Drawn once off screen: what a first showing would load and lay out is then at hand.
-    window_.ensurePolished();
-    (void)window_.grab();
+    if (!readied_ && !window_.isVisible()) {
+        readied_ = true;
+        // Drawn once off screen: what a first showing would load and lay out is then at hand.
+        window_.ensurePolished();
+        (void)window_.grab();
+    }
+    // Withdrawn and not minimised in Qt's view: a window minimised in Qt's view would leave
+    // that state, and be shown, as soon as its show applies its geometry.
+    if (waitOutOfSight_ && inTray() && !window_.isVisible() && !window_.isMinimized() &&
+        OutOfSightMap::available())
+        waitOutOfSight();
+}
+
+void TrayShell::waitOutOfSight() {
+    window_.winId();
+    QWindow* w = window_.windowHandle();
+    if (!w) return;
+    outOfSightMap_.prepare(*w);
+    if (shownAt_) window_.move(*shownAt_);
+    outOfSight_ = true;
+    heldOutOfSight_ = false;
+    w->installEventFilter(this);
+    window_.show();
+    SendWindowRequests();
+    waitEnd_.start();
+}
+
+bool TrayShell::eventFilter(QObject* watched, QEvent* event) {
+    // Shown at once, never held minimised: this window manager does not keep such a window
+    // out of sight. Back to the tray, and no more waiting out of sight this run.
+    if (outOfSight_ && !heldOutOfSight_ && event->type() == QEvent::Expose &&
+        watched == window_.windowHandle() && window_.windowHandle()->isExposed()) {
+        waitOutOfSight_ = false;
+        QTimer::singleShot(0, this, &TrayShell::endOutOfSight);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QWindow* TrayShell::endWait() {
+    if (!std::exchange(outOfSight_, false)) return nullptr;
+    waitEnd_.stop();
+    QWindow* w = window_.windowHandle();
+    if (w) w->removeEventFilter(this);
+    return w;
+}
+
+void TrayShell::stopWaitingOutOfSight() {
+    // Back on the taskbar while the window manager still holds the window: one may leave the
+    // state on a window it lets go, and the window's next showing would keep it.
+    if (QWindow* w = endWait()) outOfSightMap_.release(*w);
+}
+
+void TrayShell::endOutOfSight() {
+    if (!outOfSight_) return;
+    stopWaitingOutOfSight();
+    window_.hide();
+    SendWindowRequests();
 }
 
 void TrayShell::minimizeApplication() {
@@ -128,7 +201,7 @@ void TrayShell::trayHostChanged() {
 }
 
 bool TrayShell::inTray() const {
-    return minimized_ && watching_ && tray_.Active() && !window_.isVisible();
+    return minimized_ && watching_ && tray_.Active() && (!window_.isVisible() || outOfSight_);
 }
 
 void TrayShell::startWatch() {

@@ -3,6 +3,7 @@
 
 #include "platform/AppShell.h"
 #include "ui/TrayIcon.h"
+#include "ui/WindowRequests.h"
 
 #include <QObject>
 #include <QPoint>
@@ -43,14 +44,16 @@ class TrayShell : public QObject, public AppShell {
     void bringToFront() override;
     // From each tick: the tray watch, while it runs, in the tick's wake-up.
     void TrayTick();
-    // In the tray: minimised, the icon shown and the window hidden because a tray host holds
-    // the icon. The user can only come back through the icon or a second start.
+    // In the tray: minimised, the icon shown and the window hidden (withdrawn, or waiting for
+    // a firing out of sight) because a tray host holds the icon. The user can only come back
+    // through the icon or a second start.
     bool inTray() const;
     // The application has left the tray (restored, or shown as a minimised window because the
     // tray host went away): whatever ran slower in the tray takes up its pace again.
     std::function<void()> onTrayLeft = [] {};
     // A rule fires in a few seconds: the window's first showing of the run does its one-time
-    // work (style, fonts, layouts) now, so that the firing only maps it.
+    // work (style, fonts, layouts) now, and in the tray the window waits mapped out of sight
+    // where the window manager allows it, so that the firing only has to show it.
     void readyToRestore();
     void processPendingEvents() override;
 
@@ -66,6 +69,11 @@ class TrayShell : public QObject, public AppShell {
     void moveToTray();
     void hideKeepingPlace();
     void showMinimizedWindow();
+    void waitOutOfSight();
+    QWindow* endWait();  // the window, if it was waiting out of sight
+    void stopWaitingOutOfSight();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void endOutOfSight();
 
     QWidget& window_;
     TrayIcon tray_;
@@ -78,6 +86,12 @@ class TrayShell : public QObject, public AppShell {
     // Requests left to map minimised, until the window manager has done so.
     int mappingMinimized_ = 0;
     bool readied_ = false;  // the window has been shown or readied once this run
+    // In the tray, the window waits for a firing mapped minimised, off the taskbar and pager.
+    OutOfSightMap outOfSightMap_;
+    bool outOfSight_ = false;
+    bool heldOutOfSight_ = false;  // the window manager has it minimised
+    bool waitOutOfSight_ = true;   // false once a window manager showed such a window at once
+    QTimer waitEnd_;
 };
 
 }  // namespace zorelik

@@ -3,14 +3,180 @@
 
 #include <xcb/xcb.h>
 #include <QGuiApplication>
+#include <QWindow>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
 
 namespace zorelik {
+namespace {
 
-void SendWindowRequests() {
+xcb_connection_t* Connection() {
     // Other platforms (offscreen, Wayland) send theirs as they come, or have none.
     const auto* x11 =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (xcb_connection_t* c = x11 ? x11->connection() : nullptr) xcb_flush(c);
+    return x11 ? x11->connection() : nullptr;
+}
+
+template <class T>
+using Reply = std::unique_ptr<T, decltype(&std::free)>;
+
+struct StateAtoms {
+    xcb_atom_t state = 0, skipTaskbar = 0, skipPager = 0, hidden = 0, supported = 0, check = 0;
+};
+
+// Interned once, in one round trip; a firing's path finds them ready.
+const StateAtoms& Atoms(xcb_connection_t* c) {
+    static StateAtoms atoms;
+    static bool interned = false;
+    if (interned) return atoms;
+    const std::array names{"_NET_WM_STATE",
+                           "_NET_WM_STATE_SKIP_TASKBAR",
+                           "_NET_WM_STATE_SKIP_PAGER",
+                           "_NET_WM_STATE_HIDDEN",
+                           "_NET_SUPPORTED",
+                           "_NET_SUPPORTING_WM_CHECK"};
+    std::array<xcb_intern_atom_cookie_t, names.size()> cookies{};
+    for (size_t k = 0; k < names.size(); ++k)
+        cookies[k] = xcb_intern_atom(c, 0, uint16_t(std::strlen(names[k])), names[k]);
+    std::array<xcb_atom_t*, names.size()> into{&atoms.state,  &atoms.skipTaskbar, &atoms.skipPager,
+                                               &atoms.hidden, &atoms.supported,   &atoms.check};
+    for (size_t k = 0; k < names.size(); ++k) {
+        Reply<xcb_intern_atom_reply_t> r(xcb_intern_atom_reply(c, cookies[k], nullptr), &std::free);
+        *into[k] = r ? r->atom : 0;
+    }
+    interned = true;
+    return atoms;
+}
+
+xcb_window_t Root(xcb_connection_t* c) {
+    return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+// The atoms of a window's ATOM-list property (empty when it has none).
+std::vector<xcb_atom_t> AtomList(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
+    Reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_ATOM, 0, 4096),
+                               nullptr),
+        &std::free);
+    if (!r || r->format != 32 || r->type != XCB_ATOM_ATOM) return {};
+    const auto* a = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
+    return {a, a + xcb_get_property_value_length(r.get()) / 4};
+}
+
+bool Contains(const std::vector<xcb_atom_t>& list, xcb_atom_t atom) {
+    return std::find(list.begin(), list.end(), atom) != list.end();
+}
+
+// The window manager's own window, if one says it is there (EWMH: the root's check window
+// names itself).
+bool WindowManagerPresent(xcb_connection_t* c, const StateAtoms& a) {
+    Reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, Root(c), a.check, XCB_ATOM_WINDOW, 0, 1),
+                               nullptr),
+        &std::free);
+    if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) != 4) return false;
+    const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(r.get()));
+    Reply<xcb_get_property_reply_t> own(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, wm, a.check, XCB_ATOM_WINDOW, 0, 1),
+                               nullptr),
+        &std::free);
+    return own && own->format == 32 && xcb_get_property_value_length(own.get()) == 4 &&
+           *static_cast<const xcb_window_t*>(xcb_get_property_value(own.get())) == wm;
+}
+
+constexpr uint32_t StateHint = 1u << 1, NormalState = 1, IconicState = 3;
+
+void SetHints(xcb_connection_t* c, xcb_window_t w, const uint32_t (&hints)[9]) {
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                        hints);
+}
+}  // namespace
+
+void SendWindowRequests() {
+    if (xcb_connection_t* c = Connection()) xcb_flush(c);
+}
+
+void MoveFrame(QWindow& window, QPoint frameAt) {
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    // North-west gravity: the point asked for is the frame's corner.
+    const uint32_t at[] = {uint32_t(frameAt.x()), uint32_t(frameAt.y())};
+    xcb_configure_window(c, xcb_window_t(window.winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         at);
+    xcb_flush(c);
+}
+
+bool OutOfSightMap::available() {
+    xcb_connection_t* c = Connection();
+    if (!c || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")) return false;
+    const StateAtoms& a = Atoms(c);
+    if (!WindowManagerPresent(c, a)) return false;
+    const std::vector<xcb_atom_t> supported = AtomList(c, Root(c), a.supported);
+    return Contains(supported, a.hidden) && Contains(supported, a.skipTaskbar) &&
+           Contains(supported, a.skipPager);
+}
+
+void OutOfSightMap::prepare(QWindow& window) {
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    const StateAtoms& a = Atoms(c);
+    const auto w = xcb_window_t(window.winId());
+    std::vector<xcb_atom_t> states = AtomList(c, w, a.state);
+    for (xcb_atom_t s : {a.skipTaskbar, a.skipPager})
+        if (!Contains(states, s)) states.push_back(s);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, a.state, XCB_ATOM_ATOM, 32,
+                        uint32_t(states.size()), states.data());
+    // The initial state is written here, not through Qt's minimised state: Qt leaves that
+    // state again whenever a geometry is applied to the window, and its show applies one.
+    std::fill(std::begin(hints_), std::end(hints_), 0u);
+    Reply<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr),
+        &std::free);
+    if (r && r->format == 32)
+        std::memcpy(hints_, xcb_get_property_value(r.get()),
+                    std::min(sizeof hints_, size_t(xcb_get_property_value_length(r.get()))));
+    uint32_t iconic[9];
+    std::copy(std::begin(hints_), std::end(hints_), iconic);
+    iconic[0] |= StateHint;
+    iconic[2] = IconicState;
+    SetHints(c, w, iconic);
+}
+
+void OutOfSightMap::release(QWindow& window) {
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    const StateAtoms& a = Atoms(c);
+    const auto w = xcb_window_t(window.winId());
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = w;
+    e.type = a.state;
+    e.data.data32[0] = 0;  // remove
+    e.data.data32[1] = a.skipTaskbar;
+    e.data.data32[2] = a.skipPager;
+    e.data.data32[3] = 1;  // from an application
+    xcb_send_event(c, 0, Root(c),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&e));
+    uint32_t normal[9];
+    std::copy(std::begin(hints_), std::end(hints_), normal);
+    normal[0] |= StateHint;
+    normal[2] = NormalState;
+    SetHints(c, w, normal);
+}
+
+void OutOfSightMap::show(QWindow& window) {
+    release(window);
+    if (xcb_connection_t* c = Connection()) {
+        xcb_map_window(c, xcb_window_t(window.winId()));
+        xcb_flush(c);  // the window manager maps it while Qt does its part of the showing
+    }
 }
 
 }  // namespace zorelik
