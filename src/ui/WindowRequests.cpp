@@ -90,7 +90,13 @@ bool WindowManagerPresent(xcb_connection_t* c, const StateAtoms& a) {
 
 constexpr uint32_t StateHint = 1u << 1, NormalState = 1, IconicState = 3;
 
-void SetHints(xcb_connection_t* c, xcb_window_t w, const uint32_t (&hints)[9]) {
+// The window's hints as they were, with the initial state asked for.
+void SetInitialState(xcb_connection_t* c, xcb_window_t w, const uint32_t (&was)[9],
+                     uint32_t state) {
+    uint32_t hints[9];
+    std::copy(std::begin(was), std::end(was), hints);
+    hints[0] |= StateHint;
+    hints[2] = state;
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
                         hints);
 }
@@ -140,11 +146,7 @@ void OutOfSightMap::prepare(QWindow& window) {
     if (r && r->format == 32)
         std::memcpy(hints_, xcb_get_property_value(r.get()),
                     std::min(sizeof hints_, size_t(xcb_get_property_value_length(r.get()))));
-    uint32_t iconic[9];
-    std::copy(std::begin(hints_), std::end(hints_), iconic);
-    iconic[0] |= StateHint;
-    iconic[2] = IconicState;
-    SetHints(c, w, iconic);
+    SetInitialState(c, w, hints_, IconicState);
 }
 
 void OutOfSightMap::release(QWindow& window) {
@@ -164,11 +166,7 @@ void OutOfSightMap::release(QWindow& window) {
     xcb_send_event(c, 0, Root(c),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&e));
-    uint32_t normal[9];
-    std::copy(std::begin(hints_), std::end(hints_), normal);
-    normal[0] |= StateHint;
-    normal[2] = NormalState;
-    SetHints(c, w, normal);
+    SetInitialState(c, w, hints_, NormalState);
 }
 
 void OutOfSightMap::show(QWindow& window) {
