@@ -98,7 +98,7 @@ class TrayShellWaitTest : public QObject {
 
         shell.readyToRestore();
         QTRY_COMPARE(x.wmState(window), 3u);  // iconic: held by the window manager, not shown
-        QVERIFY(window.isVisible() && window.isMinimized());
+        QTRY_VERIFY(window.isVisible() && window.isMinimized());  // as Qt learns it
         QVERIFY(shell.inTray());
         QVERIFY(x.hasState(window, "_NET_WM_STATE_SKIP_TASKBAR"));
         QVERIFY(x.hasState(window, "_NET_WM_STATE_SKIP_PAGER"));
