@@ -170,11 +170,14 @@ void OutOfSightMap::release(QWindow& window) {
 }
 
 void OutOfSightMap::show(QWindow& window) {
+    xcb_connection_t* c = Connection();
+    if (!c) return;
+    // The map goes first, and at once: the window manager shows the window while it has the
+    // rest to do and Qt does its part of the showing.
+    xcb_map_window(c, xcb_window_t(window.winId()));
+    xcb_flush(c);
     release(window);
-    if (xcb_connection_t* c = Connection()) {
-        xcb_map_window(c, xcb_window_t(window.winId()));
-        xcb_flush(c);  // the window manager maps it while Qt does its part of the showing
-    }
+    xcb_flush(c);
 }
 
 }  // namespace zorelik

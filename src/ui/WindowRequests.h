@@ -34,7 +34,7 @@ class OutOfSightMap {
     // Back on the taskbar and the pager, and a later map is a normal one again; the window
     // manager holds the window minimised and is asked. No round trip.
     void release(QWindow& window);
-    // Released and shown (a minimised window is shown by mapping it). No round trip.
+    // Shown (a minimised window is shown by mapping it) and released. No round trip.
     void show(QWindow& window);
 
   private:
