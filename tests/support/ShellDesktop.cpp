@@ -98,6 +98,17 @@ int ShellDesktop::wmState(xcb_window_t w) {
     return int(s);
 }
 
+bool ShellDesktop::hasState(xcb_window_t w, const char* netWmState) {
+    const QByteArray list = property(w, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    const xcb_atom_t wanted = atom(netWmState);
+    for (qsizetype i = 0; i + 4 <= list.size(); i += 4) {
+        xcb_atom_t a = 0;
+        memcpy(&a, list.constData() + i, 4);
+        if (a == wanted) return true;
+    }
+    return false;
+}
+
 bool ShellDesktop::managed(xcb_window_t w) {
     const QByteArray list = property(root_, atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     for (qsizetype i = 0; i + 4 <= list.size(); i += 4) {

@@ -25,7 +25,8 @@ class ShellDesktop {
     // A mapped window of the program with this title (a message box, say); 0 when none.
     xcb_window_t shownWindow(const QString& title);
     bool viewable(xcb_window_t w);
-    int wmState(xcb_window_t w);   // 1 normal, 3 iconic, 0 withdrawn
+    int wmState(xcb_window_t w);                            // 1 normal, 3 iconic, 0 withdrawn
+    bool hasState(xcb_window_t w, const char* netWmState);  // e.g. "_NET_WM_STATE_SKIP_TASKBAR"
     bool managed(xcb_window_t w);  // listed by the window manager (has a taskbar entry)
     xcb_window_t activeWindow();
     QRect geometry(xcb_window_t w);       // in root coordinates
