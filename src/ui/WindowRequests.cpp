@@ -56,15 +56,25 @@ xcb_window_t Root(xcb_connection_t* c) {
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
 }
 
+// A property of a window, at most `longs` 32-bit values of it (null when it cannot be read).
+Reply<xcb_get_property_reply_t> Property(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
+                                         xcb_atom_t type, uint32_t longs) {
+    return {xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, type, 0, longs), nullptr),
+            &std::free};
+}
+
+// The 32-bit values of a property (empty when it has none).
+std::vector<uint32_t> Values(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property,
+                             xcb_atom_t type, uint32_t longs) {
+    const auto r = Property(c, w, property, type, longs);
+    if (!r || r->format != 32 || r->type != type) return {};
+    const auto* v = static_cast<const uint32_t*>(xcb_get_property_value(r.get()));
+    return {v, v + xcb_get_property_value_length(r.get()) / 4};
+}
+
 // The atoms of a window's ATOM-list property (empty when it has none).
 std::vector<xcb_atom_t> AtomList(xcb_connection_t* c, xcb_window_t w, xcb_atom_t property) {
-    Reply<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_ATOM, 0, 4096),
-                               nullptr),
-        &std::free);
-    if (!r || r->format != 32 || r->type != XCB_ATOM_ATOM) return {};
-    const auto* a = static_cast<const xcb_atom_t*>(xcb_get_property_value(r.get()));
-    return {a, a + xcb_get_property_value_length(r.get()) / 4};
+    return Values(c, w, property, XCB_ATOM_ATOM, 4096);
 }
 
 bool Contains(const std::vector<xcb_atom_t>& list, xcb_atom_t atom) {
@@ -74,18 +84,8 @@ bool Contains(const std::vector<xcb_atom_t>& list, xcb_atom_t atom) {
 // The window manager's own window, if one says it is there (EWMH: the root's check window
 // names itself).
 bool WindowManagerPresent(xcb_connection_t* c, const StateAtoms& a) {
-    Reply<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, Root(c), a.check, XCB_ATOM_WINDOW, 0, 1),
-                               nullptr),
-        &std::free);
-    if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) != 4) return false;
-    const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(r.get()));
-    Reply<xcb_get_property_reply_t> own(
-        xcb_get_property_reply(c, xcb_get_property(c, 0, wm, a.check, XCB_ATOM_WINDOW, 0, 1),
-                               nullptr),
-        &std::free);
-    return own && own->format == 32 && xcb_get_property_value_length(own.get()) == 4 &&
-           *static_cast<const xcb_window_t*>(xcb_get_property_value(own.get())) == wm;
+    const std::vector<uint32_t> wm = Values(c, Root(c), a.check, XCB_ATOM_WINDOW, 1);
+    return wm.size() == 1 && Values(c, wm[0], a.check, XCB_ATOM_WINDOW, 1) == wm;
 }
 
 constexpr uint32_t StateHint = 1u << 1, NormalState = 1, IconicState = 3;
@@ -139,13 +139,8 @@ void OutOfSightMap::prepare(QWindow& window) {
     // The initial state is written here, not through Qt's minimised state: Qt leaves that
     // state again whenever a geometry is applied to the window, and its show applies one.
     std::fill(std::begin(hints_), std::end(hints_), 0u);
-    Reply<xcb_get_property_reply_t> r(
-        xcb_get_property_reply(
-            c, xcb_get_property(c, 0, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, 9), nullptr),
-        &std::free);
-    if (r && r->format == 32)
-        std::memcpy(hints_, xcb_get_property_value(r.get()),
-                    std::min(sizeof hints_, size_t(xcb_get_property_value_length(r.get()))));
+    const std::vector<uint32_t> hints = Values(c, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 9);
+    std::copy_n(hints.begin(), std::min(hints.size(), std::size(hints_)), hints_);
     SetInitialState(c, w, hints_, IconicState);
 }
 
