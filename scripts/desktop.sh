@@ -14,8 +14,9 @@
 #   sway       a Wayland session: sway on its headless back end, Xwayland, waybar's tray module
 #              as the StatusNotifierItem host, no sound server. sway will not run as root, so
 #              as root the whole desk, and whatever desktop_run starts, runs as the unprivileged
-#              user $DESKTOP_SWAY_USER (default zorelik-desk), created when missing; DIR must
-#              then be reachable by that user.
+#              user $DESKTOP_SWAY_USER (default zorelik-desk), created when missing. When a
+#              private folder (root's home) keeps that user from DIR or the command, the
+#              script form runs the desk in a mount namespace that makes a way through.
 
 desktop_pids=()
 
@@ -134,19 +135,61 @@ desktop_exec() {
     exec "$@"
 }
 
+# The unprivileged user a sway desk started as root runs as, created when missing.
+desktop_sway_user() {
+    DESKTOP_USER=${DESKTOP_SWAY_USER:-zorelik-desk}
+    # Two desks starting at once may both try to create the user; one of them wins.
+    id -u "$DESKTOP_USER" >/dev/null 2>&1 ||
+        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+            "$DESKTOP_USER" 2>/dev/null || id -u "$DESKTOP_USER" >/dev/null ||
+        { echo "desktop: cannot create the user $DESKTOP_USER" >&2; return 1; }
+}
+
+desktop_user_reaches() {  # desktop_user_reaches PATH: the desk's user can pass through to PATH
+    setpriv --reuid "$DESKTOP_USER" --regid "$DESKTOP_USER" --clear-groups -- test -x "$1"
+}
+
+# A checkout in a private folder (root's home, mode 0700) is out of the desk user's reach. In a
+# mount namespace of this desk's own, each private folder on the way to PATH is covered by an
+# empty, passable one that holds only the next step of the way, bound to the real one: the
+# user reaches the desk, the program and the test, the rest of the private folder stays
+# hidden, and no folder's mode changes.
+desktop_expose() {  # desktop_expose PATH...: as root, inside a mount namespace of its own
+    local path dir step rest hold
+    declare -A held=()
+    for path in "$@"; do
+        path=$(realpath -m "$path")
+        dir=""
+        rest=${path#/}
+        while [ -n "$rest" ]; do
+            step=${rest%%/*}
+            [ "$step" = "$rest" ] && rest="" || rest=${rest#*/}
+            if [ -n "$dir" ]; then
+                if [ -z "${held[$dir]:-}" ] && ! desktop_user_reaches "$dir"; then
+                    hold=$(mktemp -d /tmp/zorelik-desk-hold.XXXXXX)
+                    mount --bind "$dir" "$hold" && mount -t tmpfs -o mode=755 tmpfs "$dir" || return 1
+                    held[$dir]=$hold
+                fi
+                hold=${held[$dir]:-}
+                if [ -n "$hold" ] && [ ! -e "$dir/$step" ] && [ -e "$hold/$step" ]; then
+                    if [ -d "$hold/$step" ]; then mkdir "$dir/$step"; else touch "$dir/$step"; fi
+                    mount --bind "$hold/$step" "$dir/$step" || return 1
+                fi
+            fi
+            dir="$dir/$step"
+        done
+    done
+    for hold in "${held[@]}"; do umount "$hold" && rmdir "$hold"; done
+}
+
 desktop_start_sway() {
     local run=$1
     DESKTOP_USER=""
     if [ "$(id -u)" -eq 0 ]; then
-        DESKTOP_USER=${DESKTOP_SWAY_USER:-zorelik-desk}
-        # Two desks starting at once may both try to create the user; one of them wins.
-        id -u "$DESKTOP_USER" >/dev/null 2>&1 ||
-            useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
-                "$DESKTOP_USER" 2>/dev/null || id -u "$DESKTOP_USER" >/dev/null ||
-            { echo "desktop: cannot create the user $DESKTOP_USER" >&2; return 1; }
-        if ! setpriv --reuid "$DESKTOP_USER" --regid "$DESKTOP_USER" --clear-groups -- \
-            test -x "$run"; then
-            echo "desktop: $DESKTOP_USER cannot reach $run (a parent folder is private)" >&2
+        desktop_sway_user || return 1
+        if ! desktop_user_reaches "$run"; then
+            echo "desktop: $DESKTOP_USER cannot reach $run (a parent folder is private;" \
+                "scripts/desktop.sh $run sway -- COMMAND makes a way)" >&2
             return 1
         fi
     fi
@@ -211,6 +254,15 @@ if [ "${BASH_SOURCE[0]}" = "$0" ]; then
     args=()
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
     [ "${1:-}" = "--" ] && shift
+    if [[ " ${args[*]} " == *" sway "* ]] && [ "$(id -u)" -eq 0 ]; then
+        mkdir -p "$dir"
+        desktop_sway_user
+        if [ -z "${DESKTOP_EXPOSED:-}" ] && ! { desktop_user_reaches "$dir" && desktop_user_reaches "$1"; }; then
+            exec env DESKTOP_EXPOSED=1 unshare --mount --propagation private -- \
+                bash "$0" "$dir" "${args[@]}" -- "$@"
+        fi
+        [ -z "${DESKTOP_EXPOSED:-}" ] || desktop_expose "$dir" "$1"
+    fi
     trap desktop_stop EXIT
     desktop_start "$dir" "${args[@]}"
     desktop_run "$@"

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -35,6 +36,18 @@ bool takeSharedFolderAsNobody(const QByteArray& path) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The build folder, held open before the private /tmp can hide it (a checkout under /tmp).
+int buildFolder = -1;
+
+// The program and its sound module, copied from the build into `dir`.
+bool installProgram(const QString& dir) {
+    const QString build = QStringLiteral("/proc/self/fd/%1/").arg(buildFolder);
+    return QFile::copy(build + QStringLiteral("zorelik"), dir + QStringLiteral("/zorelik")) &&
+           QDir().mkpath(dir + QStringLiteral("/lib/zorelik")) &&
+           QFile::copy(build + QStringLiteral("lib/zorelik/zorelik-sound.so"),
+                       dir + QStringLiteral("/lib/zorelik/zorelik-sound.so"));
+}
+
 }  // namespace
 
 class InstanceFolderTest : public QObject {
@@ -47,6 +60,8 @@ class InstanceFolderTest : public QObject {
 
 void InstanceFolderTest::initTestCase() {
     if (geteuid() != 0) QSKIP("a mount namespace and another user need root");
+    buildFolder = open(ZORELIK_BUILD_DIR, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(buildFolder >= 0);
     QVERIFY(unshare(CLONE_NEWNS) == 0);
     QVERIFY(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
     QVERIFY(mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") == 0);
@@ -60,7 +75,7 @@ void InstanceFolderTest::startsDespiteTakenSharedFolder() {
 
     QTemporaryDir dir;
     const QString exe = dir.filePath(QStringLiteral("zorelik"));
-    QVERIFY(QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/zorelik"), exe));
+    QVERIFY(installProgram(dir.path()));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
@@ -110,7 +125,7 @@ void InstanceFolderTest::readOnlyFolderKeepsOneInstance() {
         ~Unmount() { umount2(at.constData(), MNT_DETACH); }
     } unmount{folder};
     const QString exe = dir.filePath(QStringLiteral("zorelik"));
-    QVERIFY(QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/zorelik"), exe));
+    QVERIFY(installProgram(dir.path()));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     QVERIFY(chmod(QFile::encodeName(runtime.path()).constData(), 0700) == 0);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
