@@ -151,11 +151,13 @@ void RealProgramFaultsTest::badRuleZeroLeavesTheOthersFiring() {
 // rename. The file is one of the two versions, whole, every time; the temporary files the
 // kills leave behind stay ignored by the next starts.
 void RealProgramFaultsTest::killedWhileSavingLeavesTheFileWhole() {
+    // A round mostly waits for the program's first tick, so many lanes side by side cost little
+    // more than one, also on two cores.
 #ifdef __SANITIZE_ADDRESS__
     // The sanitizer pass looks for memory faults, not for more torn files: fewer, slower rounds.
-    constexpr int Lanes = 4, RoundsPerLane = 50;
+    constexpr int Lanes = 10, RoundsPerLane = 20;
 #else
-    constexpr int Lanes = 4, RoundsPerLane = 175;
+    constexpr int Lanes = 10, RoundsPerLane = 70;
 #endif
     QTemporaryDir dir;
     auto version = [](bool ring) {
