@@ -1,6 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the editor's whole-program scripts.
 
+# xdotool reads the text it types and the window names it looks for in the locale's encoding,
+# and the program's texts are Russian: a shell with no locale (LANG unset, as after su -) would
+# type and find nothing.
+export LC_ALL=C.UTF-8
+
 # e2e_own_desktop NAME SCRIPT ARGS...: runs SCRIPT again inside a desktop of its own and exits
 # with its status, so that the mouse and keyboard it drives never meet other tests' windows;
 # returns at once when already inside one.
