@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "scheduler/WakePlan.h"
+
+#include "platform/Clock.h"
+#include "platform/WakeAlarm.h"
+#include "rules/AppError.h"
+#include "rules/RuleFields.h"
+#include "scheduler/Scheduler.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace zorelik {
+
+namespace {
+
+// A date rule may open next in a year's time; a year and a day covers a leap year too.
+constexpr int HorizonDays = 367;
+// A sleep of weeks is looked back on as far as a year: older windows are not worth a line.
+constexpr int LookBackDays = 366;
+
+// The start of an enabled rule's window, or nothing for a rule that is off. Throws AppError
+// for a start that does not convert.
+std::optional<QTime> WindowStart(const QString& text) {
+    int pos = 1;
+    if (!ReadEnabledMark(text, pos)) return std::nullopt;
+    return FieldToTime(ReadTimeFields(text, pos).from);
+}
+
+}  // namespace
+
+std::optional<QDateTime> NextRisingEdge(const RuleStore& store, const QDateTime& after) {
+    std::optional<QDateTime> best;
+    const int count = std::min(store.RuleCount, MaxRules);
+    for (int i = 0; i < count; ++i) {
+        const QString& text = store.Rules[i];
+        try {
+            const std::optional<QTime> from = WindowStart(text);
+            if (!from) continue;
+            for (int day = 0; day <= HorizonDays; ++day) {
+                const QDateTime start(after.date().addDays(day), *from);
+                if (best && start >= *best) break;
+                if (start <= after) continue;
+                if (Scheduler::HoldsAt(text, start)) {
+                    best = start;
+                    break;
+                }
+            }
+        } catch (const AppError&) {
+        }
+    }
+    return best;
+}
+
+std::vector<MissedWindow> WindowsMissed(const RuleStore& store, const QDateTime& seen,
+                                        const QDateTime& now) {
+    std::vector<MissedWindow> missed;
+    if (!seen.isValid() || !now.isValid() || now <= seen) return missed;
+    const QDate first = std::max(seen.date(), now.date().addDays(-LookBackDays));
+    const int count = std::min(store.RuleCount, MaxRules);
+    for (int i = 0; i < count; ++i) {
+        const QString& text = store.Rules[i];
+        try {
+            const std::optional<QTime> from = WindowStart(text);
+            if (!from) continue;
+            MissedWindow m{i, ReadRuleRow(text).name, {}, 0};
+            for (QDate d = first; d <= now.date(); d = d.addDays(1)) {
+                const QDateTime start(d, *from);
+                if (start <= seen || start > now || !Scheduler::HoldsAt(text, start)) continue;
+                // Windows never cross midnight: only today's can still hold, and that one
+                // fires at the next pass.
+                if (d == now.date() && Scheduler::HoldsAt(text, now)) continue;
+                m.at = start;
+                ++m.times;
+            }
+            if (m.times > 0) missed.push_back(std::move(m));
+        } catch (const AppError&) {
+        }
+    }
+    return missed;
+}
+
+QString MissedWindowsText(const std::vector<MissedWindow>& missed, MissedBecause because) {
+    QStringList lines;
+    const QString opening =
+        because == MissedBecause::Asleep
+            ? QStringLiteral("Пока компьютер спал, прошло время правила")
+            : QStringLiteral("Пока программа не работала, прошло время правила");
+    for (const MissedWindow& m : missed) {
+        QString line = QStringLiteral("%1 «%2»: %3")
+                           .arg(opening, m.name, m.at.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+        if (m.times > 1) line += QStringLiteral(" (пропущено раз: %1)").arg(m.times);
+        lines << line;
+    }
+    return lines.join(u'\n');
+}
+
+WakePlanner::WakePlanner(const RuleStore& store, const Clock& clock, WakeAlarm& alarm)
+    : store_(store), clock_(clock), alarm_(alarm) {}
+
+bool WakePlanner::stale(const QDateTime& now) const {
+    if (!plannedAt_.isValid() || count_ != store_.RuleCount) return true;
+    // A clock set back may bring an edge nearer; the edge passing (a firing) or a new day
+    // moves it on.
+    if (now < plannedAt_ || now.date() != plannedAt_.date()) return true;
+    if (edge_ && now >= *edge_) return true;
+    const int count = std::min(store_.RuleCount, MaxRules);
+    for (int i = 0; i < count; ++i) {
+        if (texts_[i] != store_.Rules[i]) return true;
+    }
+    return false;
+}
+
+void WakePlanner::plan(const QDateTime& now) {
+    count_ = store_.RuleCount;
+    for (int i = 0; i < MaxRules; ++i) texts_[i] = i < count_ ? store_.Rules[i] : QString();
+    plannedAt_ = now;
+    edge_ = NextRisingEdge(store_, now);
+}
+
+void WakePlanner::Tick() {
+    const QDateTime now = clock_.now();
+    if (!asleep_) lastSeen_ = now;
+    if (stale(now)) plan(now);
+    std::optional<qint64> wanted;
+    if (edge_) {
+        // Inside the lead (or an edge found too late for it) the wake goes to the edge itself:
+        // a sleep that begins now still ends in time for the firing.
+        const qint64 edge = edge_->toSecsSinceEpoch();
+        wanted = edge - LeadSeconds > now.toSecsSinceEpoch() ? edge - LeadSeconds : edge;
+    }
+    if (wanted == armed_) return;
+    armed_ = wanted;
+    if (wanted) {
+        alarm_.arm(*wanted);
+    } else {
+        alarm_.clear();
+    }
+}
+
+void WakePlanner::BeforeSleep() {
+    asleep_ = true;
+    const std::optional<qint64> before = armed_;
+    Tick();
+    // Asked again when unchanged: a wake that was lost is armed anew.
+    if (armed_ && armed_ == before) alarm_.arm(*armed_);
+}
+
+std::vector<MissedWindow> WakePlanner::Resumed() {
+    std::vector<MissedWindow> missed;
+    if (asleep_) missed = WindowsMissed(store_, lastSeen_, clock_.now());
+    asleep_ = false;
+    plannedAt_ = QDateTime();  // the next tick plans afresh
+    return missed;
+}
+
+std::vector<MissedWindow> WakePlanner::MissedSince(const QDateTime& ended) const {
+    const QDateTime now = clock_.now();
+    if (!ended.isValid() || ended >= now || ended.secsTo(now) >= LookBackSeconds) return {};
+    return WindowsMissed(store_, ended, now);
+}
+
+}  // namespace zorelik
