@@ -129,7 +129,9 @@ void WakePlanner::Tick() {
         const qint64 edge = edge_->toSecsSinceEpoch();
         wanted = edge - LeadSeconds > now.toSecsSinceEpoch() ? edge - LeadSeconds : edge;
     }
-    if (wanted == armed_) return;
+    // The first plan is always told, so that "nothing to wake for" is known too.
+    if (told_ && wanted == armed_) return;
+    told_ = true;
     armed_ = wanted;
     if (wanted) {
         alarm_.arm(*wanted);

@@ -80,6 +80,7 @@ class WakePlanner {
     QDateTime plannedAt_;
     std::optional<QDateTime> edge_;
     std::optional<qint64> armed_;
+    bool told_ = false;
     QDateTime lastSeen_;
     bool asleep_ = false;
 };

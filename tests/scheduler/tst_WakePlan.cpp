@@ -60,6 +60,7 @@ class WakePlanTest : public QObject {
     void missedText();
     void planFollowsEdits();
     void planMovesOnAfterTheEdge();
+    void nothingToWakeForIsTold();
     void clockSetBackPlansAgain();
     void sleepArmsAndTellsOnce();
     void missedSinceLastRun_data();
@@ -200,6 +201,7 @@ void WakePlanTest::planFollowsEdits() {
     QCOMPARE(p.wake.calls.last(), Arm(At(2024, 1, 1, 10, 59)));
     p.store.DeleteRule(0);
     p.tickAt(At(2024, 1, 1, 8, 0, 5));
+    // Nothing left to wake for: the wake is cleared, once.
     QCOMPARE(p.wake.calls.last(), QStringLiteral("clear"));
     QVERIFY(!p.planner.wakeAt());
     p.tickAt(At(2024, 1, 1, 8, 0, 6));
@@ -216,6 +218,14 @@ void WakePlanTest::planMovesOnAfterTheEdge() {
     p.tickAt(At(2024, 1, 1, 9, 0));
     QCOMPARE(p.wake.calls.last(), Arm(At(2024, 1, 2, 8, 59)));
     QCOMPARE(p.planner.edge().value_or(QDateTime()), At(2024, 1, 2, 9, 0));
+}
+
+void WakePlanTest::nothingToWakeForIsTold() {
+    Planner p;
+    p.tickAt(At(2024, 1, 1, 8, 0));
+    QCOMPARE(p.wake.calls, QStringList{QStringLiteral("clear")});
+    p.tickAt(At(2024, 1, 1, 8, 0, 1));
+    QCOMPARE(p.wake.calls.size(), 1);
 }
 
 void WakePlanTest::clockSetBackPlansAgain() {

@@ -2,8 +2,10 @@
 #include "platform/linux/HelperWake.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
 #include <cstdio>
 
 namespace zorelik {
@@ -37,13 +39,16 @@ void HelperWake::arm(qint64 epochSecond) {
     if (process_ && process_->state() != QProcess::NotRunning && at_ == epochSecond) return;
     stop();
     at_ = epochSecond;
+    armed_ = false;
     process_ = std::make_unique<QProcess>();
     QProcess* p = process_.get();
     // It reads no environment; an empty one makes that plain and passes nothing on.
     p->setProcessEnvironment(QProcessEnvironment());
     QObject::connect(p, &QProcess::readyReadStandardOutput, p, [this, p, epochSecond] {
         while (p->canReadLine()) {
-            if (p->readLine().startsWith("armed ") && onArmed) onArmed(epochSecond);
+            if (!p->readLine().startsWith("armed ")) continue;
+            armed_ = true;
+            if (onArmed) onArmed(epochSecond);
         }
     });
     QObject::connect(p, &QProcess::errorOccurred, p, [this](QProcess::ProcessError e) {
@@ -74,6 +79,16 @@ void HelperWake::finished(int exitCode, bool crashed) {
     }
 }
 
+bool HelperWake::settle(int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (process_ && !armed_ && process_->state() != QProcess::NotRunning &&
+           t.elapsed() < timeoutMs) {
+        process_->waitForReadyRead(int(std::max<qint64>(1, timeoutMs - t.elapsed())));
+    }
+    return armed_;
+}
+
 qint64 HelperWake::processId() const {
     return process_ ? process_->processId() : 0;
 }
@@ -96,6 +111,7 @@ void HelperWake::stop() {
         }
     }
     process_.reset();
+    armed_ = false;
 }
 
 }  // namespace zorelik

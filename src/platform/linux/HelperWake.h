@@ -28,6 +28,9 @@ class HelperWake : public WakeAlarm {
 
     void arm(qint64 epochSecond) override;
     void clear() override;
+    // Waits up to timeoutMs for a helper just started to say it has armed its moment (before
+    // a sleep, which must not come first); true once it has.
+    bool settle(int timeoutMs);
 
     const QString& path() const { return path_; }
     // The helper's process id while one runs, else 0.
@@ -45,6 +48,7 @@ class HelperWake : public WakeAlarm {
     QString path_;
     std::unique_ptr<QProcess> process_;
     qint64 at_ = 0;
+    bool armed_ = false;
 };
 
 }  // namespace zorelik

@@ -39,6 +39,11 @@ void SystemWake::arm(qint64 epochSecond) {
     if (!powerDevil_ && helper_) helper_->arm(epochSecond);
 }
 
+void SystemWake::settle(int timeoutMs) {
+    // The power manager's call has had its answer already.
+    if (!powerDevil_ && helper_) helper_->settle(timeoutMs);
+}
+
 void SystemWake::clear() {
     if (powerDevil_) powerDevil_->clear();
     if (helper_) helper_->clear();

@@ -24,6 +24,8 @@ class SystemWake : public WakeAlarm {
 
     void arm(qint64 epochSecond) override;
     void clear() override;
+    // Before a sleep: waits (up to timeoutMs) until the wake asked for is really armed.
+    void settle(int timeoutMs);
 
     // One line for the window: the wake armed and how, or why there is none.
     const QString& status() const { return status_; }
