@@ -18,6 +18,7 @@ namespace {
 constexpr int HorizonDays = 367;
 // A sleep of weeks is looked back on as far as a year: older windows are not worth a line.
 constexpr int LookBackDays = 366;
+constexpr qint64 ReplanMs = 6 * 3600 * 1000;
 
 // The start of an enabled rule's window, or nothing for a rule that is off. Throws AppError
 // for a start that does not convert.
@@ -98,12 +99,13 @@ QString MissedWindowsText(const std::vector<MissedWindow>& missed, MissedBecause
 WakePlanner::WakePlanner(const RuleStore& store, const Clock& clock, WakeAlarm& alarm)
     : store_(store), clock_(clock), alarm_(alarm) {}
 
-bool WakePlanner::stale(const QDateTime& now) const {
-    if (!plannedAt_.isValid() || count_ != store_.RuleCount) return true;
-    // A clock set back may bring an edge nearer; the edge passing (a firing) or a new day
-    // moves it on.
-    if (now < plannedAt_ || now.date() != plannedAt_.date()) return true;
-    if (edge_ && now >= *edge_) return true;
+bool WakePlanner::stale(qint64 nowMs) const {
+    if (!plannedAtMs_ || count_ != store_.RuleCount) return true;
+    // A clock set back may bring an edge nearer; the edge passing (a firing) moves it on. A
+    // plan is made afresh every few hours as well, for a change of the time zone's rules and
+    // for a horizon that moves on with the days.
+    if (nowMs < *plannedAtMs_ || nowMs - *plannedAtMs_ >= ReplanMs) return true;
+    if (edge_ && nowMs >= edgeMs_) return true;
     const int count = std::min(store_.RuleCount, MaxRules);
     for (int i = 0; i < count; ++i) {
         if (texts_[i] != store_.Rules[i]) return true;
@@ -111,23 +113,29 @@ bool WakePlanner::stale(const QDateTime& now) const {
     return false;
 }
 
-void WakePlanner::plan(const QDateTime& now) {
+void WakePlanner::plan() {
     count_ = store_.RuleCount;
     for (int i = 0; i < MaxRules; ++i) texts_[i] = i < count_ ? store_.Rules[i] : QString();
-    plannedAt_ = now;
+    const QDateTime now = clock_.now();
+    plannedAtMs_ = now.toMSecsSinceEpoch();
     edge_ = NextRisingEdge(store_, now);
+    edgeMs_ = edge_ ? edge_->toMSecsSinceEpoch() : 0;
+}
+
+QDateTime WakePlanner::lastSeen() const {
+    return lastSeenMs_ ? QDateTime::fromMSecsSinceEpoch(*lastSeenMs_) : QDateTime();
 }
 
 void WakePlanner::Tick() {
-    const QDateTime now = clock_.now();
-    if (!asleep_) lastSeen_ = now;
-    if (stale(now)) plan(now);
+    const qint64 nowMs = clock_.epochMs();
+    if (!asleep_) lastSeenMs_ = nowMs;
+    if (stale(nowMs)) plan();
     std::optional<qint64> wanted;
     if (edge_) {
         // Inside the lead (or an edge found too late for it) the wake goes to the edge itself:
         // a sleep that begins now still ends in time for the firing.
-        const qint64 edge = edge_->toSecsSinceEpoch();
-        wanted = edge - LeadSeconds > now.toSecsSinceEpoch() ? edge - LeadSeconds : edge;
+        const qint64 edge = edgeMs_ / 1000;
+        wanted = (edge - LeadSeconds) * 1000 > nowMs ? edge - LeadSeconds : edge;
     }
     // The first plan is always told, so that "nothing to wake for" is known too.
     if (told_ && wanted == armed_) return;
@@ -150,9 +158,9 @@ void WakePlanner::BeforeSleep() {
 
 std::vector<MissedWindow> WakePlanner::Resumed() {
     std::vector<MissedWindow> missed;
-    if (asleep_) missed = WindowsMissed(store_, lastSeen_, clock_.now());
+    if (asleep_) missed = WindowsMissed(store_, lastSeen(), clock_.now());
     asleep_ = false;
-    plannedAt_ = QDateTime();  // the next tick plans afresh
+    plannedAtMs_.reset();  // the next tick plans afresh
     return missed;
 }
 

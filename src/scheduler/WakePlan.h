@@ -62,14 +62,14 @@ class WakePlanner {
     std::vector<MissedWindow> MissedSince(const QDateTime& ended) const;
 
     // The last moment at which the rules were evaluated (invalid before the first tick).
-    const QDateTime& lastSeen() const { return lastSeen_; }
+    QDateTime lastSeen() const;
     // The next edge and the wake armed for it, if any.
     const std::optional<QDateTime>& edge() const { return edge_; }
     std::optional<qint64> wakeAt() const { return armed_; }
 
   private:
-    bool stale(const QDateTime& now) const;
-    void plan(const QDateTime& now);
+    bool stale(qint64 nowMs) const;
+    void plan();
 
     const RuleStore& store_;
     const Clock& clock_;
@@ -77,11 +77,13 @@ class WakePlanner {
     // The rules the edge was found for: a change of any text re-plans.
     std::array<QString, MaxRules> texts_;
     int count_ = -1;
-    QDateTime plannedAt_;
+    // Moments as milliseconds since the epoch: a tick reads no local time unless it plans.
+    std::optional<qint64> plannedAtMs_;
     std::optional<QDateTime> edge_;
+    qint64 edgeMs_ = 0;
     std::optional<qint64> armed_;
     bool told_ = false;
-    QDateTime lastSeen_;
+    std::optional<qint64> lastSeenMs_;
     bool asleep_ = false;
 };
 
