@@ -8,6 +8,7 @@
 #include "scheduler/Scheduler.h"
 
 #include <QStringList>
+#include <QTimeZone>
 #include <algorithm>
 
 namespace zorelik {
@@ -28,6 +29,38 @@ std::optional<QTime> WindowStart(const QString& text) {
     return FieldToTime(ReadTimeFields(text, pos).from);
 }
 
+// A wall-clock time on day d in the zone that `like` is in.
+QDateTime Moment(const QDateTime& like, const QDate& d, const QTime& t) {
+    if (like.timeSpec() == Qt::TimeZone) return QDateTime(d, t, like.timeZone());
+    return QDateTime(d, t, like.timeSpec(), like.offsetFromUtc());
+}
+
+// The moment the window of an enabled rule starting at `from` opens on day d, if the rule
+// applies that day: its start, or, when the spring change skips that time, the change itself
+// (where the tick fires such a window).
+std::optional<QDateTime> Opening(const QString& text, const QDateTime& like, const QDate& d,
+                                 const QTime& from) {
+    const QDateTime start = Moment(like, d, from);
+    if (start.isValid() && start.time() == from) {
+        if (!Scheduler::HoldsAt(text, start)) return std::nullopt;
+        // In the hour the autumn change repeats, the window opens in its first pass.
+        for (const int shift : {3600, 1800}) {
+            const QDateTime earlier = start.addSecs(-shift);
+            if (earlier.date() == d && earlier.time() == from) return earlier;
+        }
+        return start;
+    }
+    // The day's condition read on the wall clock's own fields, which no zone moves.
+    if (!Scheduler::HoldsAt(text, QDateTime(d, from, Qt::UTC))) return std::nullopt;
+    const QTimeZone zone =
+        like.timeSpec() == Qt::TimeZone ? like.timeZone() : QTimeZone::systemTimeZone();
+    const QTimeZone::OffsetData change = zone.nextTransition(QDateTime(d, QTime(0, 0), zone));
+    if (!change.atUtc.isValid()) return std::nullopt;
+    const QDateTime at = change.atUtc.toTimeZone(zone);
+    if (at.date() != d) return std::nullopt;
+    return at;
+}
+
 }  // namespace
 
 std::optional<QDateTime> NextRisingEdge(const RuleStore& store, const QDateTime& after) {
@@ -39,13 +72,12 @@ std::optional<QDateTime> NextRisingEdge(const RuleStore& store, const QDateTime&
             const std::optional<QTime> from = WindowStart(text);
             if (!from) continue;
             for (int day = 0; day <= HorizonDays; ++day) {
-                const QDateTime start(after.date().addDays(day), *from);
-                if (best && start >= *best) break;
-                if (start <= after) continue;
-                if (Scheduler::HoldsAt(text, start)) {
-                    best = start;
-                    break;
-                }
+                const QDate d = after.date().addDays(day);
+                if (best && Moment(after, d, *from) > best->addSecs(3600)) break;
+                const std::optional<QDateTime> start = Opening(text, after, d, *from);
+                if (!start || *start <= after) continue;
+                if (!best || *start < *best) best = start;
+                break;
             }
         } catch (const AppError&) {
         }
@@ -66,8 +98,10 @@ std::vector<MissedWindow> WindowsMissed(const RuleStore& store, const QDateTime&
             if (!from) continue;
             MissedWindow m{i, ReadRuleRow(text).name, {}, 0};
             for (QDate d = first; d <= now.date(); d = d.addDays(1)) {
-                const QDateTime start(d, *from);
-                if (start <= seen || start > now || !Scheduler::HoldsAt(text, start)) continue;
+                const std::optional<QDateTime> opening = Opening(text, now, d, *from);
+                if (!opening) continue;
+                const QDateTime& start = *opening;
+                if (start <= seen || start > now) continue;
                 // Windows never cross midnight: only today's can still hold, and that one
                 // fires at the next pass.
                 if (d == now.date() && Scheduler::HoldsAt(text, now)) continue;

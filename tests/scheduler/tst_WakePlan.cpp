@@ -6,6 +6,7 @@
 #include "support/FakeClock.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace zorelik;
 using namespace zorelik::test;
@@ -99,6 +100,27 @@ void WakePlanTest::nextEdge_data() {
         << QStringList{Weekly("0x00-0905"), Weekly("1100-1105")} << monday8
         << At(2024, 1, 1, 11, 0);
     QTest::newRow("no rules") << QStringList{} << monday8 << QDateTime();
+    const QTimeZone berlin("Europe/Berlin");
+    if (berlin.isValid()) {
+        // 2024-03-31: 02:00 CET is followed by 03:00 CEST. A window in the skipped hour fires
+        // as the clock changes.
+        QTest::newRow("Berlin, in the hour skipped in spring")
+            << QStringList{Weekly("0215-0245")}
+            << QDateTime(QDate(2024, 3, 30), QTime(12, 0), berlin)
+            << QDateTime(QDate(2024, 3, 31), QTime(3, 0), berlin);
+        QTest::newRow("Berlin, the skipped hour, on its weekday only")
+            << QStringList{Weekly("0215-0245", "0000010")}
+            << QDateTime(QDate(2024, 3, 30), QTime(12, 0), berlin)
+            << QDateTime(QDate(2024, 4, 6), QTime(2, 15), berlin);
+        QTest::newRow("Berlin, the night after")
+            << QStringList{Weekly("0215-0245")}
+            << QDateTime(QDate(2024, 3, 31), QTime(12, 0), berlin)
+            << QDateTime(QDate(2024, 4, 1), QTime(2, 15), berlin);
+        QTest::newRow("Berlin, the hour repeated in autumn: its first pass")
+            << QStringList{Weekly("0215-0245")}
+            << QDateTime(QDate(2024, 10, 26), QTime(12, 0), berlin)
+            << QDateTime(QDate(2024, 10, 27), QTime(0, 15), Qt::UTC);
+    }
 }
 
 void WakePlanTest::nextEdge() {
