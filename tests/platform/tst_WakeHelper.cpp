@@ -101,6 +101,7 @@ class WakeHelperTest : public QObject {
     void withoutTheCapabilityTheProgramSaysWhy();
     void endsWhenTheProgramLetsGo();
     void noWayToWakeIsSaid();
+    void statusSaysWhenAndHow();
 
   private:
     // A folder every user may enter, with a copy of the helper; empty when none can be had.
@@ -253,6 +254,30 @@ void WakeHelperTest::noWayToWakeIsSaid() {
              qPrintable(wake.status()));
     QVERIFY(wake.status().contains(QStringLiteral("zorelik-wake")));
     wake.arm(Now() + 60);  // nothing to arm with, nothing breaks
+}
+
+// The status line as the window shows it: the moment and the way, or why there is none.
+void WakeHelperTest::statusSaysWhenAndHow() {
+    SystemWake wake(QStringLiteral(ZORELIK_BUILD_DIR), QDBusConnection(QStringLiteral("none")));
+    QStringList told;
+    wake.onStatus = [&](const QString& s) { told << s; };
+    QVERIFY2(wake.status().isEmpty(), qPrintable(wake.status()));
+    const qint64 at = (Now() / 60 + 90) * 60;  // a whole minute, an hour and a half on
+    wake.arm(at);
+    QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), 5000);
+    if (told.last().contains(QStringLiteral("нет права"))) {
+        QVERIFY(!IsRoot());
+        QSKIP("not root, and this build's helper has no capability");
+    }
+    const QString when =
+        QDateTime::fromSecsSinceEpoch(at).toString(QStringLiteral("dd.MM.yyyy в HH:mm"));
+    QCOMPARE(told.last(),
+             QStringLiteral("Компьютер проснётся к правилу %1 (zorelik-wake)").arg(when));
+    wake.settle(2000);
+    wake.clear();
+    QCOMPARE(
+        told.last(),
+        QStringLiteral("Будить компьютер не нужно: ни одно правило не сработает в ближайший год"));
 }
 
 QTEST_GUILESS_MAIN(WakeHelperTest)
