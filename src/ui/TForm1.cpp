@@ -230,10 +230,6 @@ void TForm1::setStatusLine(const QString& text) {
     ui_->StatusBar1->showMessage(text);
 }
 
-QString TForm1::statusLine() const {
-    return ui_->StatusBar1->currentMessage();
-}
-
 bool TForm1::screenSaverOff() const {
     return ui_->CheckBox9->isChecked();
 }

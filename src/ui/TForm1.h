@@ -68,7 +68,6 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     void setSessionEnding() { sessionEnding_ = true; }
     // The status bar's line: whether and when the computer will be woken for the next rule.
     void setStatusLine(const QString& text);
-    QString statusLine() const;
     // Saves both windows' placements as at exit.
     void savePlacementsAtExit();
     bool isApplicationMinimized() const { return shell_.isApplicationMinimized(); }
