@@ -99,6 +99,7 @@ class SleepAndWakeTest : public QObject {
     void cleanup();
     void resumeFiresWhatHoldsAndTellsWhatWentBy();
     void startTellsWhatWentByWhileNotRunning();
+    void powerManagerThatRefusesLeavesItToTheHelper();
 
   private:
     void setClock(const QString& wall);
@@ -330,6 +331,56 @@ void SleepAndWakeTest::startTellsWhatWentByWhileNotRunning() {
     QVERIFY(program_.waitForFinished(5000));
     const qint64 ended = ReadAll(lastRun).trimmed().toLongLong();
     QVERIFY2(ended >= Utc(9, 5) && ended < Utc(9, 6), ReadAll(lastRun).constData());
+}
+
+// A power manager that refuses the moment (an older one, or one without a wake alarm): the
+// helper beside the program is asked instead, with the same moment.
+void SleepAndWakeTest::powerManagerThatRefusesLeavesItToTheHelper() {
+    QDBusMessage refuse = QDBusMessage::createMethodCall(
+        QLatin1String(PowerDevil), QLatin1String(PowerDevilPath),
+        QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("AddMethod"));
+    refuse << QString() << QStringLiteral("scheduleWakeup") << QStringLiteral("sox")
+           << QStringLiteral("u")
+           << QStringLiteral(
+                  "raise dbus.exceptions.DBusException('no wake alarm here', "
+                  "name='org.freedesktop.DBus.Error.NotSupported')");
+    QCOMPARE(session_->connection().call(refuse).type(), QDBusMessage::ReplyMessage);
+    QVERIFY(QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/zorelik-wake"),
+                        dir_->filePath(QStringLiteral("zorelik-wake"))));
+    // Tomorrow by the real clock: the helper reads the real one, and a moment it has passed
+    // would be refused.
+    const QDate tomorrow = QDateTime::currentDateTimeUtc().date().addDays(1);
+    setClock(tomorrow.toString(Qt::ISODate) + QStringLiteral(" 08:00:00"));
+    writeRules();
+    startProgram();
+
+    const QByteArray alphaWake =
+        QByteArray::number(QDateTime(tomorrow, QTime(8, 29), Qt::UTC).toSecsSinceEpoch());
+    QByteArray errors;
+    QByteArray helper;  // the helper's command line, while it waits
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        errors = programErrors();
+        const QByteArray children =
+            ReadAll(QStringLiteral("/proc/%1/task/%1/children").arg(program_.processId()));
+        for (const QByteArray& child : children.split(' ')) {
+            const QByteArray line =
+                ReadAll(QStringLiteral("/proc/%1/cmdline").arg(QLatin1String(child)));
+            if (line.contains("zorelik-wake")) helper = line;
+        }
+        if (!helper.isEmpty() || errors.contains("нет права")) break;
+        QTest::qWait(100);
+    }
+    QVERIFY2(errors.contains("zorelik: PowerDevil: no wake alarm here"), errors.constData());
+    if (helper.isEmpty()) {
+        // Not root: the copy has no capability, and the program says so.
+        QVERIFY2(errors.contains(QStringLiteral("нет права будить компьютер").toUtf8()),
+                 errors.constData());
+        return;
+    }
+    QCOMPARE(helper,
+             dir_->filePath(QStringLiteral("zorelik-wake")).toUtf8() + '\0' + alphaWake + '\0');
 }
 
 QTEST_GUILESS_MAIN(SleepAndWakeTest)

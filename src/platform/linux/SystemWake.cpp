@@ -20,7 +20,7 @@ SystemWake::SystemWake(const QString& programDir, QDBusConnection session) {
         // A power manager that refuses leaves the helper to try.
         powerDevil_->onFailed = [this](const QString& why) {
             std::fprintf(stderr, "zorelik: PowerDevil: %s\n", qPrintable(why));
-            powerDevil_.reset();
+            powerDevilFailed_ = true;  // let go of it once its call has returned
             if (!helper_) cannot(QStringLiteral("PowerDevil не принял время (%1)").arg(why));
         };
     }
@@ -35,7 +35,8 @@ SystemWake::~SystemWake() = default;
 
 void SystemWake::arm(qint64 epochSecond) {
     if (powerDevil_) powerDevil_->arm(epochSecond);
-    // Not an else: a power manager that just refused has gone, and the helper goes on.
+    // Not an else: a power manager that has just refused is given up, and the helper goes on.
+    if (powerDevilFailed_) powerDevil_.reset();
     if (!powerDevil_ && helper_) helper_->arm(epochSecond);
 }
 

@@ -39,6 +39,7 @@ class SystemWake : public WakeAlarm {
 
     std::unique_ptr<PowerDevilWake> powerDevil_;
     std::unique_ptr<HelperWake> helper_;
+    bool powerDevilFailed_ = false;
     QString status_;
     bool toldStderr_ = false;
 };
