@@ -10,7 +10,7 @@ namespace zorelik {
 
 LastRunFile::LastRunFile() {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification asks for an absolute path; a relative one is ignored.
+    // XDG base directories are absolute paths; a relative one is ignored.
     if (base.isEmpty() || QDir::isRelativePath(base)) {
         base = QDir::homePath() + QStringLiteral("/.local/state");
     }
