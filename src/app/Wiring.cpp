@@ -3,21 +3,28 @@
 
 #include "platform/linux/AlignedSecondTimer.h"
 #include "platform/linux/IntervalTimer.h"
+#include "platform/linux/LastRunFile.h"
+#include "platform/linux/LogindSleepWatch.h"
 #include "platform/linux/ProcessLauncher.h"
 #include "platform/linux/ScreenSaverInhibitor.h"
 #include "platform/linux/SoundModule.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/SystemWake.h"
 #include "platform/linux/XcbTopLevelWindows.h"
 #include "scheduler/QuietSeconds.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SignalReadiness.h"
+#include "scheduler/WakePlan.h"
 #include "signal/Signal.h"
 #include "ui/ErrorReport.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm1.h"
 #include "ui/TrayShell.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <Qt>
+#include <cstdio>
 #include <ctime>
 
 namespace zorelik {
@@ -43,7 +50,67 @@ void PlanNextTick(AlignedSecondTimer& timer, TForm1& form, const Scheduler& sche
     timer.sleepUntil(NextTickSecond(now.tv_sec, local.tm_gmtoff, true));
 }
 
+// Before a sleep the helper has this long to arm its timer; logind waits for us meanwhile.
+constexpr int SettleBeforeSleepMs = 2000;
+
+// The computer's wake for the next firing, and the sleep and resume that logind tells of.
+void WireSleep(Core& core, RuleStore& store, TForm1& form) {
+    core.wake = std::make_unique<SystemWake>(QCoreApplication::applicationDirPath());
+    core.wake->onStatus = [&form](const QString& status) { form.setStatusLine(status); };
+    form.setStatusLine(core.wake->status());
+    core.planner = std::make_unique<WakePlanner>(store, *core.clock, *core.wake);
+    core.lastRun = std::make_unique<LastRunFile>();
+    core.sleep = std::make_unique<LogindSleepWatch>();
+
+    WakePlanner* planner = core.planner.get();
+    SystemWake* wake = core.wake.get();
+    LastRunFile* lastRun = core.lastRun.get();
+    AlignedSecondTimer* timer1 = core.timer1.get();
+    core.sleep->onSleep = [planner, wake, lastRun] {
+        Guarded([planner] { planner->BeforeSleep(); });
+        wake->settle(SettleBeforeSleepMs);
+        // Should the machine not come back (a battery that runs out), the next start still
+        // knows what it saw last.
+        lastRun->write(planner->lastSeen());
+    };
+    core.sleep->onResume = [planner, lastRun, timer1] {
+        const std::vector<MissedWindow> missed = planner->Resumed();
+        lastRun->remove();
+        // The aligned tick may have slept past many seconds: start it afresh and tick now, so
+        // that a rule whose window still holds fires at once and the wake is planned again.
+        if (timer1->enabled()) {
+            timer1->setEnabled(false);
+            timer1->setEnabled(true);
+            if (timer1->onTimeout) timer1->onTimeout();
+        }
+        TellMissedWindows(MissedWindowsText(missed, MissedBecause::Asleep));
+    };
+    if (!core.sleep->start()) {
+        std::fprintf(stderr,
+                     "zorelik: logind cannot be followed (%s): a sleep is not seen, and the "
+                     "rules it passes over are not told\n",
+                     qPrintable(core.sleep->failure()));
+    }
+}
+
 }  // namespace
+
+void TellMissedWindows(const QString& text) {
+    if (text.isEmpty()) return;
+    std::fprintf(stderr, "zorelik: %s\n", qPrintable(text));
+    // After the handler that found them: a firing that still holds comes first.
+    QTimer::singleShot(0, qApp, [text] { ShowErrorReport(text); });
+}
+
+void Core::tellMissedSinceLastRun() {
+    const QDateTime ended = lastRun->read();
+    lastRun->remove();  // a run under way: a crash must not tell the same again
+    TellMissedWindows(MissedWindowsText(planner->MissedSince(ended), MissedBecause::NotRunning));
+}
+
+void Core::noteRunEnded() {
+    if (planner && lastRun) lastRun->write(planner->lastSeen());
+}
 
 Core::Core() = default;
 Core::Core(Core&&) noexcept = default;
@@ -76,8 +143,11 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     form.editor().setSignal(signal);
     // The window's handlers Timer1Timer, Timer2Timer and OffButtonClick.
     AlignedSecondTimer* timer1 = core.timer1.get();
-    core.timer1->onTimeout = [scheduler, readiness, timer1, signal, &form] {
+    WireSleep(core, store, form);
+    WakePlanner* planner = core.planner.get();
+    core.timer1->onTimeout = [scheduler, readiness, planner, timer1, signal, &form] {
         Guarded([scheduler] { scheduler->Tick(); });
+        if (form.settings().SchedulerReady) Guarded([planner] { planner->Tick(); });
         Guarded([readiness] { readiness->Tick(); });
         Guarded([&form] { form.shell().TrayTick(); });
         PlanNextTick(*timer1, form, *scheduler, *signal);

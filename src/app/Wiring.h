@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QString>
 #include <memory>
 
 namespace zorelik {
@@ -18,6 +19,10 @@ class ProcessLauncher;
 class XcbTopLevelWindows;
 class ScreenSaverInhibitor;
 class SignalReadiness;
+class SystemWake;
+class WakePlanner;
+class LogindSleepWatch;
+class LastRunFile;
 
 // The scheduler, the signal and their adapters, owned for the whole run.
 struct Core {
@@ -35,7 +40,21 @@ struct Core {
     std::unique_ptr<ScreenSaverInhibitor> keepAlive;
     std::unique_ptr<Scheduler> scheduler;
     std::unique_ptr<SignalReadiness> readiness;  // the next firing's signal, readied ahead
+    std::unique_ptr<SystemWake> wake;            // the computer woken for the next firing
+    std::unique_ptr<WakePlanner> planner;
+    std::unique_ptr<LogindSleepWatch> sleep;  // the machine's sleep and resume
+    std::unique_ptr<LastRunFile> lastRun;     // the instant the last run ended
+
+    // After the load: the windows that went by while the program was not running, told once.
+    void tellMissedSinceLastRun();
+    // At the end of the run: the instant up to which the rules were seen.
+    void noteRunEnded();
 };
+
+// The one place that tells the user of rule windows that opened and closed unseen (while the
+// computer slept or the program was not running): one line per rule. An error report's box;
+// a desktop notification may take its place here.
+void TellMissedWindows(const QString& text);
 
 // Before the main window's creation steps: the tick, the repetition, Esc and the editor's
 // buttons reach the core.

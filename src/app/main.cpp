@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
     TForm1 form(store, settings);
     Core core = BuildCore(store, form);
     Guarded([&] { form.FormCreate(QDate::currentDate()); });
+    if (settings.SchedulerReady) core.tellMissedSinceLastRun();
 
     TForm2 tv(settings.TVPath, settings.TVTitle,
               [&form] { Guarded([&form] { form.editor().BitBtn3Click(); }); });
@@ -103,5 +104,6 @@ int main(int argc, char** argv) {
         QTimer::singleShot(0, &form, [unchecked] { ShowErrorReport(unchecked); });
     const int status = app.exec();
     form.savePlacementsAtExit();
+    core.noteRunEnded();
     return status;
 }

@@ -226,6 +226,10 @@ bool TForm1::ringOnEvent() const {
 void TForm1::setRingOnEvent(bool on) {
     editor_->setRingOnEvent(on);
 }
+void TForm1::setStatusLine(const QString& text) {
+    ui_->StatusBar1->showMessage(text);
+}
+
 bool TForm1::screenSaverOff() const {
     return ui_->CheckBox9->isChecked();
 }

@@ -66,6 +66,8 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     void endSession();
     // The next close ends the program the same way.
     void setSessionEnding() { sessionEnding_ = true; }
+    // The status bar's line: whether and when the computer will be woken for the next rule.
+    void setStatusLine(const QString& text);
     // Saves both windows' placements as at exit.
     void savePlacementsAtExit();
     bool isApplicationMinimized() const { return shell_.isApplicationMinimized(); }

@@ -4,7 +4,8 @@
 # software-centre description, cpack builds the .deb, it unpacks into a fresh folder with all
 # its files, every package it depends on exists in Debian, and the unpacked program, run by a
 # user who cannot write beside it, starts in the tray, stays running, ends on a close request,
-# keeps its settings in ~/.config/zorelik/, and loads its sound module for a signal.
+# keeps its settings in ~/.config/zorelik/, loads its sound module for a signal, and says why it
+# cannot wake the computer while its wake helper lacks the capability.
 # Usage: desktop_package.sh SOURCE_DIR BUILD_DIR CLOSE_WINDOW_TOOL
 set -euo pipefail
 pid=
@@ -100,6 +101,12 @@ if [ "${1:-}" = --start ]; then # --start PROGRAM WORKDIR CLOSER, on a desktop o
   for _ in $(seq 100); do loaded && break; kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
   loaded || { cat "$work/run.log"; fail "the sound module was not loaded for the signal"; }
   ! grep -q 'no sound output' "$work/run.log" || { cat "$work/run.log"; fail "no sound output"; }
+  # It wakes the computer for the rule's next day through the helper beside it, which has no
+  # capability in an unpacked tree (postinst has not run): the program says so, and why.
+  why='нет права будить компьютер (нужно: sudo setcap cap_wake_alarm+ep [^)]*/usr/lib/zorelik/zorelik-wake)'
+  for _ in $(seq 50); do grep -q "$why" "$work/run.log" && break; sleep 0.2; done
+  grep -q "$why" "$work/run.log" ||
+    { cat "$work/run.log"; fail "the program did not say why it cannot wake the computer"; }
   exit 0
 fi
 
@@ -123,13 +130,14 @@ deb=${debs[0]}
 root=$work/root
 dpkg -x "$deb" "$root"
 
-for f in usr/bin/zorelik usr/lib/zorelik/zorelik-sound.so \
+for f in usr/bin/zorelik usr/lib/zorelik/zorelik-sound.so usr/lib/zorelik/zorelik-wake \
          usr/share/applications/zorelik.desktop \
          usr/share/metainfo/org.zorelik.zorelik.metainfo.xml \
          usr/share/icons/hicolor/scalable/apps/zorelik.svg; do
   [ -s "$root/$f" ] || fail "missing in the package: $f"
 done
 [ -x "$root/usr/bin/zorelik" ] || fail "zorelik is not executable"
+[ -x "$root/usr/lib/zorelik/zorelik-wake" ] || fail "zorelik-wake is not executable"
 for n in 16 32 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${n}x$n/apps/zorelik.png
   [ -f "$png" ] || fail "missing icon ${n}x$n"

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package as a distribution checks it: cpack builds the .deb, lintian finds no error
 # and no warning in it (informational tags are listed), it holds exactly the expected files and
-# no maintainer scripts, its manual pages pass man's and lexgrog's checks and `man zorelik`
+# one maintainer script, the postinst that gives the wake helper its capability (run here on
+# the unpacked tree when root), its manual pages pass man's and lexgrog's checks and `man zorelik`
 # finds them in the unpacked tree, and its changelog, copyright and AppStream release agree
 # with the package's version.
 # Usage: desktop_package_lint.sh SOURCE_DIR BUILD_DIR
@@ -33,6 +34,7 @@ grep -v '^running with root privileges' "$work/lintian.txt" || true
 expected_files=$(sort <<'EOF'
 ./usr/bin/zorelik
 ./usr/lib/zorelik/zorelik-sound.so
+./usr/lib/zorelik/zorelik-wake
 ./usr/share/applications/zorelik.desktop
 ./usr/share/doc/zorelik/changelog.gz
 ./usr/share/doc/zorelik/copyright
@@ -60,9 +62,29 @@ actual=$(awk '{ print $6 }' <<<"$contents" | sort)
 $(diff <(echo "$expected") <(echo "$actual") | grep '^[<>]')"
 others=$(awk '$2 != "root/root"' <<<"$contents")
 [ -z "$others" ] || fail "not owned by root: $others"
-# The sound module is a private plug-in: no maintainer script, so no ldconfig call either.
+# The sound module is a private plug-in: no ldconfig call. The one maintainer script sets the
+# wake helper's capability.
 control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '/$' | sort | tr '\n' ' ')
-[ "$control" = "./control ./md5sums " ] || fail "control files other than control and md5sums: $control"
+[ "$control" = "./control ./md5sums ./postinst " ] ||
+  fail "control files other than control, md5sums and postinst: $control"
+dpkg-deb -f "$deb" Depends | grep -q 'libcap2-bin' || fail "Depends lacks libcap2-bin (setcap)"
+# -- postinst gives the helper cap_wake_alarm, and only that (on the unpacked tree; as root)
+ctrl=$work/ctrl
+dpkg-deb -e "$deb" "$ctrl"
+[ "$(stat -c %a "$ctrl/postinst")" = 755 ] || fail "postinst is not executable"
+helper=$root/usr/lib/zorelik/zorelik-wake
+if [ "$(id -u)" -eq 0 ] && command -v getcap >/dev/null; then
+  DPKG_ROOT=$root "$ctrl/postinst" configure 2>"$work/postinst.err" ||
+    fail "postinst failed: $(cat "$work/postinst.err")"
+  if [ -s "$work/postinst.err" ]; then
+    echo "postinst said (this file system may keep no capabilities): $(cat "$work/postinst.err")"
+  else
+    caps=$(getcap "$helper")
+    [ "$caps" = "$helper cap_wake_alarm=ep" ] || fail "getcap after postinst: $caps"
+  fi
+else
+  echo "not root: postinst is not run"
+fi
 
 # -- the manual pages: man and lexgrog accept them, and man finds them in the unpacked tree
 man_dir=$root/usr/share/man
