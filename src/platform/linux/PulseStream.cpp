@@ -5,6 +5,7 @@
 #include <pulse/rtclock.h>
 #include <QMetaObject>
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 namespace zorelik {
@@ -14,6 +15,8 @@ namespace {
 // A local server answers within milliseconds; one that hangs (stopped, overloaded) must not
 // hold the signal up for longer than this at a time.
 constexpr pa_usec_t AnswerUsec = 300 * PA_USEC_PER_MSEC;
+
+std::atomic<bool> SilenceTold{false};
 
 // The connection all streams share, with the thread that runs it.
 struct Server {
@@ -174,7 +177,13 @@ std::unique_ptr<PulseStream> PulseStream::open(const QAudioFormat& format, qint6
     if (!ready) return nullptr;
     const pa_buffer_attr* got = pa_stream_get_buffer_attr(self->stream_);
     self->bufferBytes_ = got ? qint64(got->tlength) : bufferBytes;
+    SilenceTold = false;
     return self;
+}
+
+void PulseStream::tellSilent(const QString& what) {
+    if (SilenceTold.exchange(true)) return;
+    std::fprintf(stderr, "zorelik: no sound server: %s could not be played\n", qPrintable(what));
 }
 
 PulseStream::~PulseStream() {

@@ -3,6 +3,7 @@
 
 #include <QAudioFormat>
 #include <QObject>
+#include <QString>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ class PulseStream : public QObject {
     // Writes what fits now; returns how many bytes were taken.
     qint64 write(const char* data, qint64 size);
     void setCorked(bool corked);
+
+    // Says once on stderr that a sound could not be played for want of a server; said again
+    // only after a stream has been opened since.
+    static void tellSilent(const QString& what);
 
     // Called in the thread that made the stream, once, after the stream failed.
     std::function<void()> onFailed;

@@ -94,6 +94,7 @@ bool QtSoundDevice::attachOutput(Stream& s, bool corked) {
     const qint64 wanted = format.bytesForDuration(bufferMs() * 1000);
     s.out = PulseStream::open(format, wanted, corked);
     s.corked = corked && s.out;
+    s.wrote = false;  // a new stream, whose buffer is all free before its first write
     const qint64 buffer = std::max<qint64>(s.out ? s.out->bufferSize() : 0, wanted);
     s.source->setTailBytes(buffer + format.bytesForDuration(TailMarginMs * 1000));
     if (!s.out) return false;
@@ -131,11 +132,7 @@ void QtSoundDevice::retryOutput() {
         return;
     }
     if (giveUp_.hasExpired()) {
-        if (!heard_ && !silenceTold_) {
-            silenceTold_ = true;
-            std::fprintf(stderr, "zorelik: no sound server: the signal %s could not be played\n",
-                         qPrintable(current_->fileName));
-        }
+        if (!heard_) PulseStream::tellSilent(QStringLiteral("the signal ") + current_->fileName);
         finish();
         return;
     }
@@ -230,7 +227,6 @@ void QtSoundDevice::feed() {
         if (n <= 0) return;
         s.wrote = true;
         heard_ = true;
-        silenceTold_ = false;
         s.pending.remove(0, n);
     }
 }

@@ -98,7 +98,10 @@ void QtToneDevice::tone(int frequencyHz, int durationMs) {
     clock.start();
     idle_.stop();
     const qint64 deadline = qint64(durationMs) * 1000000;
-    if (nextReadied_ < readied_.size() && readied_[nextReadied_] == Tone{frequencyHz, durationMs}) {
+    // The tones readied, unless their server has gone since: then they sound afresh, on the
+    // server that is there now.
+    if (nextReadied_ < readied_.size() && readied_[nextReadied_] == Tone{frequencyHz, durationMs} &&
+        out_ && !out_->failed()) {
         playReadied(clock, deadline);
         return;
     }
@@ -119,6 +122,8 @@ void QtToneDevice::tone(int frequencyHz, int durationMs) {
         // silence after it so that it sounds now rather than with the next one.
         const qint64 least = out_->bufferSize();
         if (samples.size() < least) samples.append(QByteArray(least - samples.size(), '\0'));
+    } else {
+        PulseStream::tellSilent(QStringLiteral("the melody"));
     }
     writeFor(clock, deadline, samples, written, samples.size());
     if (out_) idle_.start();
