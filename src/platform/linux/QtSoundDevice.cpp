@@ -119,6 +119,7 @@ void QtSoundDevice::outputFailed(quint64 id) {
     current_->out.reset();
     current_->corked = false;
     // What plays now waits for the server, and goes on from here once it is back.
+    feeder_.stop();
     if (playing_) retry_.start();
 }
 
