@@ -140,6 +140,12 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     readiness->onFiringAhead = [&form] { form.shell().readyToRestore(); };
     // Esc silences the signal and sends the window back to the tray.
     form.onEscape = [signal] { signal->FormKeyDown(Qt::Key_Escape); };
+    // Closing during a signal silences it first; once the window has closed, the program ends
+    // and no later firing of the pass still running sounds.
+    form.onClosing = [signal] {
+        if (signal->MediaPlayer1.playing()) signal->MediaPlayer1.stop();
+    };
+    QObject::connect(&form, &TForm1::mainWindowClosed, &form, [signal] { signal->EndSignals(); });
     form.editor().setSignal(signal);
     // The window's handlers Timer1Timer, Timer2Timer and OffButtonClick.
     AlignedSecondTimer* timer1 = core.timer1.get();

@@ -15,16 +15,18 @@ class SoundDevice {
 
     // Closes the file that was open (cutting its sound and ending every wait on it), then opens
     // the named file as given. False when it cannot be played at all: an empty name, a missing,
-    // unreadable or non-audio file, no sound server or output device.
+    // unreadable or non-audio file, or (for a player that cannot wait for one) no sound output.
     virtual bool open(const QString& fileName) = 0;
     // Starts the open file and returns at once. False only when no file is open; when the
-    // output refuses to start, it is true and simply nothing plays.
+    // output is away, it is true and the sound starts once the output is back, if that is
+    // within the sound's own length.
     virtual bool play() = 0;
     virtual bool playing() const = 0;
     // Stops the sound at once; the file stays open.
     virtual void stop() = 0;
     // Returns when nothing plays: the sound has ended, was stopped, or was cut by another open.
-    // Runs a nested event loop meanwhile, so the program stays responsive.
+    // Runs a nested event loop meanwhile, so the program stays responsive; when that loop is
+    // ended from outside (the program ends), the sound stops and the wait returns.
     virtual void waitWhilePlaying() = 0;
 
     // Both channels in one value: left in the low 16 bits, right in the high 16 bits,

@@ -17,6 +17,7 @@ Signal::Signal(SoundDevice& player, ToneDevice& tones, AppShell& shell)
     : MediaPlayer1(player), tones_(tones), shell_(shell) {}
 
 void Signal::PlaySignal(const QString& fileName) {
+    if (ending_) return;
     // Each call keeps its own saved value; a value that could not be read is never restored.
     const std::optional<quint32> savedVolume = MediaPlayer1.volume();
     MediaPlayer1.setVolume(SignalVolume);
@@ -49,6 +50,7 @@ void Signal::ReleaseSignal() {
 void Signal::AlarmMelody() {
     for (std::size_t k = 0; k < Melody.size(); ++k) {
         if (k > 0) shell_.processPendingEvents();
+        if (ending_) return;  // asked to end while the last tone sounded
         Sound(quint16(Melody[k].frequencyHz), quint16(Melody[k].durationMs));
     }
 }
@@ -66,6 +68,12 @@ bool Signal::FormKeyDown(int key) {
 
 void Signal::WaveTestClick(const QString& text) {
     PlaySignal(text);
+}
+
+void Signal::EndSignals() {
+    ending_ = true;
+    ReleaseSignal();
+    if (MediaPlayer1.playing()) MediaPlayer1.stop();
 }
 
 }  // namespace zorelik

@@ -36,6 +36,9 @@ class Signal : public SignalPort, public SignalPreparation {
     // application) and returns whether it took the key.
     bool FormKeyDown(int key);
     void WaveTestClick(const QString& text);
+    // The program is ending: the sound stops now, and no later signal of this run sounds.
+    void EndSignals();
+    bool ending() const { return ending_; }
 
     // The one player shared by every signal of the program.
     SoundDevice& MediaPlayer1;
@@ -45,6 +48,7 @@ class Signal : public SignalPort, public SignalPreparation {
 
     ToneDevice& tones_;
     AppShell& shell_;
+    bool ending_ = false;
 };
 
 }  // namespace zorelik

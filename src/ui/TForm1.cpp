@@ -141,6 +141,7 @@ void TForm1::savePlacementsAtExit() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (onClosing) Guarded([this] { onClosing(); });
     if (!sessionEnding_) {
         const bool ticking = tick_ && tick_->enabled();
         bool saved = false;

@@ -55,6 +55,9 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     // Esc in the window, taken before any control sees it (the signal's key handler).
     // Unset, Esc just minimises the application.
     std::function<void()> onEscape;
+    // First of all when the window is asked to close (and so the program to end): a signal
+    // that sounds is silenced before anything else is done.
+    std::function<void()> onClosing;
 
     // Start-up: the creation steps (throws AppError from the load), then the running phase,
     // whose first act, from the event loop, is to minimise into the tray.

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The sound server dies while a signal plays. The wait for the signal must end, the stream's
-// volume is put back, the event loop runs meanwhile, and the program goes on: a signal with no
-// server returns too, and one after the server is back does not hang.
+// volume is put back, the event loop runs meanwhile, and the program goes on: a server that
+// comes back while the signal would still sound hears its rest, a signal with no server
+// returns too, and one after the server is back is heard whole.
 //
 // The test runs a sound server of its own, so that it may kill it.
 
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <algorithm>
 
 using namespace zorelik;
 
@@ -50,7 +52,7 @@ bool SoundServerDiesTest::startServer() {
              "module-native-protocol-unix socket=%1 auth-anonymous=1 auth-cookie-enabled=0")
              .arg(socket_),
          QStringLiteral("-L"),
-         QStringLiteral("module-null-sink sink_name=testsink rate=44100 channels=2")});
+         QStringLiteral("module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1")});
     // Off the session bus: the desktop's own server holds the bus name there.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
@@ -115,31 +117,63 @@ void SoundServerDiesTest::signalOutlivesTheServer() {
     const QString file = dir_.filePath(QStringLiteral("long.wav"));
     const auto volumeBefore = player_->volume();
 
-    // The server dies 0.7 s into a 4 s signal.
+    // The server dies 0.7 s into a 4 s signal and is back 1.3 s later.
     int ticks = 0, ticksAtKill = -1;
     bool playingAtKill = false;
+    const QString rest = dir_.filePath(QStringLiteral("rest.wav"));
+    std::unique_ptr<test::SinkRecorder> recorder;
     QTimer::singleShot(700, [&] {
         playingAtKill = player_->playing();
         ticksAtKill = ticks;
         killServer();
+        QTimer::singleShot(1300, [&] {
+            QVERIFY(startServer());
+            recorder = std::make_unique<test::SinkRecorder>(rest);
+        });
     });
     QVERIFY2(playWithWatchdog(signal, file, &ticks), "the wait did not end");
     QVERIFY(playingAtKill);
     QVERIFY2(ticksAtKill > 0, "the event loop did not run while the signal played");
     QCOMPARE(player_->volume(), volumeBefore);
     QVERIFY(!player_->playing());
+    QVERIFY(recorder && recorder->started());
+    recorder.reset();
+    const QVector<test::ToneRun> restRuns = test::toneRuns(rest);
+    qInfo().noquote() << "after the return:" << test::describe(restRuns);
+    // The recorder's start holds this thread up, and the stream may run dry meanwhile.
+    QVERIFY2(std::any_of(restRuns.begin(), restRuns.end(),
+                         [](const test::ToneRun& r) {
+                             return std::abs(r.frequencyHz - 880) < 40 && r.lengthMs >= 1500;
+                         }),
+             "the rest of the signal was not heard once the server was back");
 
-    // No server at all: the signal (or the melody in its place) still returns.
+    // No server at all: the signal waits for one as long as it would have sounded, and
+    // returns.
+    killServer();
     ticks = 0;
+    QElapsedTimer took;
+    took.start();
     QVERIFY2(playWithWatchdog(signal, file, &ticks), "a signal without a server did not return");
+    QVERIFY2(took.elapsed() < 8000, "a signal without a server waited too long");
     QCOMPARE(player_->volume(), volumeBefore);
 
-    // The server is back. Qt's sound engine does not connect to a new server within the same
-    // run, so this signal may be silent; it must not hang, and the volume is ours again.
+    // The server is back: the next signal is heard whole.
     QVERIFY(startServer());
-    ticks = 0;
-    QVERIFY2(playWithWatchdog(signal, file, &ticks), "a signal after the restart did not return");
+    const QString whole = dir_.filePath(QStringLiteral("whole.wav"));
+    {
+        test::SinkRecorder after(whole);
+        QVERIFY(after.started());
+        QTest::qWait(500);
+        ticks = 0;
+        QVERIFY2(playWithWatchdog(signal, file, &ticks),
+                 "a signal after the restart did not return");
+    }
     QCOMPARE(player_->volume(), volumeBefore);
+    const QVector<test::ToneRun> wholeRuns = test::toneRuns(whole);
+    qInfo().noquote() << "after the restart:" << test::describe(wholeRuns);
+    QVERIFY2(!wholeRuns.isEmpty() && std::abs(wholeRuns.first().frequencyHz - 880) < 40 &&
+                 wholeRuns.first().lengthMs >= 3700,
+             "the signal after the restart was not heard whole");
 }
 
 QTEST_GUILESS_MAIN(SoundServerDiesTest)

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The signal on a desktop without any sound server: the melody path, silent but on time.
+// The signal on a desktop without any sound server: silent, but on time.
 #include "platform/linux/QtSoundDevice.h"
 #include "platform/linux/QtToneDevice.h"
 #include "signal/Signal.h"
@@ -28,20 +28,37 @@ class SignalNoSoundTest : public QObject {
         shell.onPump = [] { QCoreApplication::processEvents(); };
     }
 
-    void playableFileStillCannotOpen() {
+    // A playable file waits for a server for as long as it would have sounded, then gives up:
+    // a server that comes back meanwhile would still be heard.
+    void playableFileWaitsOutItsLength() {
         const QString file = dir.filePath("alarm.wav");
         QVERIFY(test::writeSound(file, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, {{880, 500}}));
-        QVERIFY(!player.open(file));
-        QVERIFY(!player.play());
+        QVERIFY(player.open(file));
+        QVERIFY(player.play());
+        QVERIFY(player.playing());
+        QElapsedTimer clock;
+        clock.start();
+        player.waitWhilePlaying();
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= 450 && took < 2000, qPrintable(QString("took %1 ms").arg(took)));
         QVERIFY(!player.playing());
-        player.waitWhilePlaying();  // returns at once
     }
 
-    void signalGivesTheSilentMelodyOnTime() {
+    void signalOfAPlayableFileTakesItsLength() {
         const QString file = dir.filePath("alarm.wav");
         QElapsedTimer clock;
         clock.start();
         signal.PlaySignal(file);
+        const qint64 took = clock.elapsed();
+        QVERIFY2(took >= 450 && took < 2000, qPrintable(QString("took %1 ms").arg(took)));
+        QCOMPARE(shell.pumps, 0);  // no melody in its place
+    }
+
+    void missingFileGivesTheSilentMelodyOnTime() {
+        shell.pumps = 0;
+        QElapsedTimer clock;
+        clock.start();
+        signal.PlaySignal(dir.filePath("missing.wav"));
         const qint64 took = clock.elapsed();
         QVERIFY2(took >= 400 && took < 2000, qPrintable(QString("took %1 ms").arg(took)));
         QCOMPARE(shell.pumps, 3);

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/QtSoundDevice.h"
 
+#include "platform/linux/PulseStream.h"
 #include "platform/linux/SoundFileSource.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QMediaDevices>
+#include <algorithm>
 #include <cstdio>
 
 namespace zorelik {
@@ -23,25 +22,37 @@ constexpr int FeedMs = 5;
 // The silence after the sound covers the stream's whole buffer plus a margin, so its last
 // sample has been played before we stop.
 constexpr int TailMarginMs = 20;
+// How often a sound whose server is away looks for it again: a server that is back is heard
+// within this time.
+constexpr int RetryMs = 50;
 
 }  // namespace
 
 struct QtSoundDevice::Stream {
+    quint64 id = 0;
     QString fileName;
     QDateTime modified;  // the file as it was decoded: a file changed since is opened afresh
     qint64 size = -1;
     quint32 volume = 0;
     std::unique_ptr<SoundFileSource> source;
-    QAudioSink* sink = nullptr;  // null when the output refused the stream: nothing plays
-    QIODevice* io = nullptr;
+    std::unique_ptr<PulseStream> out;  // null while there is no server: nothing plays
+    bool corked = false;
     QByteArray pending;  // read from the file, not yet taken by the stream
     bool wrote = false;  // the stream has had its first samples
+};
+
+// One nested wait: ended by the player, or by the event loop's own end (the program ends).
+struct QtSoundDevice::Wait {
+    QEventLoop loop;
+    bool ended = false;
 };
 
 QtSoundDevice::QtSoundDevice() {
     feeder_.setTimerType(Qt::PreciseTimer);
     feeder_.setInterval(FeedMs);
     connect(&feeder_, &QTimer::timeout, this, &QtSoundDevice::feed);
+    retry_.setInterval(RetryMs);
+    connect(&retry_, &QTimer::timeout, this, &QtSoundDevice::retryOutput);
 }
 
 QtSoundDevice::~QtSoundDevice() {
@@ -57,47 +68,83 @@ std::unique_ptr<QtSoundDevice::Stream> QtSoundDevice::makeStream(const QString& 
                                                                  quint32 volume, bool ahead) {
     auto source = SoundFileSource::openFile(fileName);
     if (!source) return nullptr;
-    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-    const QAudioFormat format = source->format();
-    if (output.isNull() || !output.isFormatSupported(format)) return nullptr;
     auto s = std::make_unique<Stream>();
     const QFileInfo info(fileName);
+    s->id = ++streams_;
     s->fileName = fileName;
     s->modified = info.lastModified();
     s->size = info.size();
     s->volume = volume;
     s->source = std::move(source);
     s->source->setGains(float(volume & 0xFFFFu) / 0xFFFF, float(volume >> 16) / 0xFFFF);
-    const int bufferMs = this->bufferMs();
-    s->sink = new QAudioSink(output, format, this);
-    s->sink->setBufferSize(format.bytesForDuration(bufferMs * 1000));
     // Paused before anything is written: a write ahead of the pause would be heard. A stream
     // readied ahead is only started and left empty instead: the server plays nothing until
     // the first write, which then sounds at once, while letting a paused stream go costs two
     // round trips to the server.
-    s->io = s->sink->start();
-    if (s->io && !ahead) s->sink->suspend();
-    if (!s->io || s->sink->state() == QAudio::StoppedState) {
-        s->sink->deleteLater();
-        s->sink = nullptr;
-        s->io = nullptr;
-    }
-    const qint64 buffer = std::max<qint64>(s->sink ? s->sink->bufferSize() : 0,
-                                           format.bytesForDuration(bufferMs * 1000));
-    s->source->setTailBytes(buffer + format.bytesForDuration(TailMarginMs * 1000));
+    const bool attached = attachOutput(*s, !ahead);
+    // Nothing is held ahead without a server: the firing looks for it again.
+    if (ahead && !attached) return nullptr;
     // Readied ahead, the first samples are decoded now, so that the start only writes them.
-    if (ahead) s->pending = s->source->read(buffer);
+    if (ahead) s->pending = s->source->read(s->out->bufferSize());
     return s;
 }
 
-void QtSoundDevice::dropStream(std::unique_ptr<Stream>& stream) {
-    if (!stream) return;
-    if (stream->sink) {
-        stream->sink->disconnect(this);
-        stream->sink->stop();
-        // Deleting a sink runs pending events; never do that in the middle of our own call.
-        stream->sink->deleteLater();
+bool QtSoundDevice::attachOutput(Stream& s, bool corked) {
+    const QAudioFormat format = s.source->format();
+    const qint64 wanted = format.bytesForDuration(bufferMs() * 1000);
+    s.out = PulseStream::open(format, wanted, corked);
+    s.corked = corked && s.out;
+    s.wrote = false;  // a new stream, whose buffer is all free before its first write
+    const qint64 buffer = std::max<qint64>(s.out ? s.out->bufferSize() : 0, wanted);
+    s.source->setTailBytes(buffer + format.bytesForDuration(TailMarginMs * 1000));
+    if (!s.out) return false;
+    s.out->onFailed = [this, id = s.id] {
+        // Not from inside the stream's own notice: the stream is deleted here.
+        QMetaObject::invokeMethod(
+            this, [this, id] { outputFailed(id); }, Qt::QueuedConnection);
+    };
+    s.out->onUnderflow = [this, id = s.id] {
+        // A stream that runs dry before its end makes later streams longer.
+        if (current_ && current_->id == id && current_->wrote && !current_->source->atEnd() &&
+            playing_ && !ranDry_)
+            noteRanDry();
+    };
+    return true;
+}
+
+void QtSoundDevice::outputFailed(quint64 id) {
+    // A readied stream whose server went away is given up; the firing makes a new one.
+    if (prepared_ && prepared_->id == id) dropStream(prepared_);
+    if (!current_ || current_->id != id) return;
+    current_->out.reset();
+    current_->corked = false;
+    // What plays now waits for the server, and goes on from here once it is back.
+    feeder_.stop();
+    if (playing_) retry_.start();
+}
+
+void QtSoundDevice::retryOutput() {
+    if (!playing_ || !current_) {
+        retry_.stop();
+        return;
     }
+    if (current_->out) {
+        retry_.stop();
+        return;
+    }
+    if (giveUp_.hasExpired()) {
+        if (!heard_) PulseStream::tellSilent(QStringLiteral("the signal ") + current_->fileName);
+        finish();
+        return;
+    }
+    if (!attachOutput(*current_, false)) return;
+    retry_.stop();
+    feed();
+    if (playing_) feeder_.start();
+}
+
+void QtSoundDevice::dropStream(std::unique_ptr<Stream>& stream) {
+    // Giving a stream back never runs events: this may be inside our own call.
     stream.reset();
 }
 
@@ -119,7 +166,8 @@ void QtSoundDevice::release() {
 bool QtSoundDevice::open(const QString& fileName) {
     close();
     const bool ready =
-        prepared_ && prepared_->fileName == fileName && prepared_->volume == volume_ && [&] {
+        prepared_ && prepared_->fileName == fileName && prepared_->volume == volume_ &&
+        prepared_->out && !prepared_->out->failed() && [&] {
             const QFileInfo info(fileName);
             return info.lastModified() == prepared_->modified && info.size() == prepared_->size;
         }();
@@ -130,7 +178,7 @@ bool QtSoundDevice::open(const QString& fileName) {
         if (!current_) return false;
     }
     current_->source->onExhausted = [this, sound = ++sounds_] {
-        // Let the sink write the last bytes it has just taken before it is stopped.
+        // Let the stream take the last bytes it has just been given before it is stopped.
         QMetaObject::invokeMethod(
             this,
             [this, sound] {
@@ -138,17 +186,6 @@ bool QtSoundDevice::open(const QString& fileName) {
             },
             Qt::QueuedConnection);
     };
-    if (QAudioSink* sink = current_->sink) {
-        // A failed stream ends the wait; one that runs dry before its end makes later streams
-        // longer.
-        connect(sink, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
-            if (!current_ || current_->sink != sink) return;
-            if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) finish();
-            if (state == QAudio::IdleState && sink->error() == QAudio::UnderrunError &&
-                !current_->source->atEnd() && playing_ && !ranDry_)
-                noteRanDry();
-        });
-    }
     return true;
 }
 
@@ -156,58 +193,76 @@ bool QtSoundDevice::play() {
     if (!current_) return false;
     // Played to its end already: like any player at the end of its file, nothing more sounds.
     if (playing_ || (current_->source->atEnd() && current_->pending.isEmpty())) return true;
-    QAudioSink* sink = current_->sink;
-    if (!sink) return true;  // refused by the output: nothing plays
-    if (sink->state() == QAudio::SuspendedState) {
-        sink->resume();
-    } else if (!current_->io || sink->state() == QAudio::StoppedState) {
-        current_->io = sink->start();  // stopped before: a new stream from where it stood
-    }
-    if (!current_->io || sink->state() == QAudio::StoppedState) return true;
     playing_ = true;
+    heard_ = false;
+    // Without a server the sound waits for it, at most as long as it would have sounded.
+    giveUp_.setRemainingTime(std::max<qint64>(current_->source->durationMs(), RetryMs));
+    if (current_->out && current_->out->failed()) current_->out.reset();
+    if (!current_->out) attachOutput(*current_, false);
+    if (!current_->out) {
+        retry_.start();
+        return true;
+    }
+    if (current_->corked) {
+        current_->out->setCorked(false);
+        current_->corked = false;
+    }
     feed();
     if (playing_) feeder_.start();
     return true;
 }
 
 void QtSoundDevice::feed() {
-    if (!playing_ || !current_ || !current_->io) return;
+    if (!playing_ || !current_ || !current_->out) return;
     Stream& s = *current_;
     for (;;) {
         if (s.pending.isEmpty()) {
             if (s.source->atEnd()) return;
-            s.pending = s.source->read(s.sink->bufferSize());
+            s.pending = s.source->read(s.out->bufferSize());
             if (s.pending.isEmpty()) return;
         }
-        const qint64 free = s.sink->bytesFree();
+        const qint64 free = s.out->bytesFree();
         // The whole buffer free after the first write: the stream ran dry before we came back.
-        if (s.wrote && free >= s.sink->bufferSize() && !ranDry_) noteRanDry();
-        const qint64 n = free <= 0 ? 0
-                                   : s.io->write(s.pending.constData(),
-                                                 std::min<qint64>(free, s.pending.size()));
+        if (s.wrote && free >= s.out->bufferSize() && !ranDry_) noteRanDry();
+        const qint64 n = free <= 0 ? 0 : s.out->write(s.pending.constData(), s.pending.size());
         if (n <= 0) return;
         s.wrote = true;
+        heard_ = true;
         s.pending.remove(0, n);
     }
 }
 
 void QtSoundDevice::stop() {
-    if (current_ && current_->sink) current_->sink->stop();
+    // The stream's queued samples go with it; a later play starts a new one from here.
+    if (current_) {
+        current_->out.reset();
+        current_->corked = false;
+    }
     finish();
 }
 
 void QtSoundDevice::finish() {
     feeder_.stop();
+    retry_.stop();
     playing_ = false;
-    for (QEventLoop* wait : waits_) wait->quit();
+    for (Wait* wait : waits_) {
+        wait->ended = true;
+        wait->loop.quit();
+    }
 }
 
 void QtSoundDevice::waitWhilePlaying() {
+    // Another sound opened meanwhile ends this wait's loop; the wait goes on while it plays.
     while (playing_) {
-        QEventLoop wait;
+        Wait wait;
         waits_.push_back(&wait);
-        wait.exec();
+        wait.loop.exec();
         std::erase(waits_, &wait);
+        // The loop was ended from outside: the program is ending, and the sound ends with it.
+        if (!wait.ended) {
+            stop();
+            return;
+        }
     }
 }
 

@@ -3,26 +3,24 @@
 
 #include "platform/SoundDevice.h"
 
-#include <QAudio>
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
 #include <vector>
 
-class QAudioSink;
-class QEventLoop;
-class QIODevice;
-
 namespace zorelik {
 
 class SoundFileSource;
 
-// The signal player: the file decoded with libsndfile, played through Qt Multimedia to the
-// desktop's sound server, at our own stream's volume. Every file gets a stream of its own,
-// created paused when the file is opened (or prepared), so that starting it is only letting
-// it go and writing the first samples.
+// The signal player: the file decoded with libsndfile, played on the desktop's sound server,
+// at our own stream's volume. Every file gets a stream of its own, created paused when the
+// file is opened (or prepared), so that starting it is only letting it go and writing the
+// first samples. A sound whose server is away (gone before it started, or while it played)
+// waits for the server for as long as the sound would have lasted, and sounds its rest as
+// soon as the server is back.
 class QtSoundDevice : public QObject, public SoundDevice {
   public:
     QtSoundDevice();
@@ -43,7 +41,12 @@ class QtSoundDevice : public QObject, public SoundDevice {
 
   private:
     struct Stream;
+    struct Wait;
     std::unique_ptr<Stream> makeStream(const QString& fileName, quint32 volume, bool ahead);
+    // Gives the stream its output on the server; false when there is no server.
+    bool attachOutput(Stream& stream, bool corked);
+    void outputFailed(quint64 stream);
+    void retryOutput();
     void dropStream(std::unique_ptr<Stream>& stream);
     void close();
     void finish();
@@ -55,10 +58,15 @@ class QtSoundDevice : public QObject, public SoundDevice {
     std::unique_ptr<Stream> prepared_;
     bool playing_ = false;
     bool ranDry_ = false;
-    quint64 sounds_ = 0;  // tells a late notice of an old sound from the current one
+    quint64 sounds_ = 0;   // tells a late notice of an old sound from the current one
+    quint64 streams_ = 0;  // tells a late failure of an old stream from the current ones
     quint32 volume_ = 0xFFFFFFFFu;
-    std::vector<QEventLoop*> waits_;
+    std::vector<Wait*> waits_;
     QTimer feeder_;
+    QTimer retry_;              // while a sound waits for its server
+    QDeadlineTimer giveUp_;     // when the sound would have ended
+    bool heard_ = false;        // the current sound has reached the server
+    bool silenceTold_ = false;  // a sound that could not be played has been reported
 };
 
 }  // namespace zorelik

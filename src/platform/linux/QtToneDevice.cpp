@@ -1,11 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/QtToneDevice.h"
 
-#include <QAudioDevice>
+#include "platform/linux/PulseStream.h"
+
 #include <QAudioFormat>
-#include <QAudioSink>
 #include <QElapsedTimer>
-#include <QMediaDevices>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -67,7 +66,7 @@ QByteArray QtToneDevice::synthesise(int frequencyHz, int durationMs) {
 void QtToneDevice::prepare(const std::vector<Tone>& tones) {
     release();
     idle_.stop();
-    const bool fresh = !stream_;
+    const bool fresh = !out_ || out_->failed();
     if (!openStream()) return;
     // Started and left empty: the server plays nothing until the first write, which then
     // sounds at once (letting a paused stream go costs two round trips to the server).
@@ -77,7 +76,7 @@ void QtToneDevice::prepare(const std::vector<Tone>& tones) {
         readiedSamples_ += synthesise(t.frequencyHz, t.durationMs);
         readiedEnds_.push_back(readiedSamples_.size());
     }
-    const qint64 least = sink_->bufferSize();
+    const qint64 least = out_->bufferSize();
     if (readiedSamples_.size() < least)
         readiedSamples_.append(QByteArray(least - readiedSamples_.size(), '\0'));
 }
@@ -90,7 +89,7 @@ void QtToneDevice::release() {
     readiedWritten_ = 0;
     if (waiting_)
         closeStream();  // readied and never written
-    else if (stream_)
+    else if (out_)
         idle_.start();
 }
 
@@ -99,7 +98,10 @@ void QtToneDevice::tone(int frequencyHz, int durationMs) {
     clock.start();
     idle_.stop();
     const qint64 deadline = qint64(durationMs) * 1000000;
-    if (nextReadied_ < readied_.size() && readied_[nextReadied_] == Tone{frequencyHz, durationMs}) {
+    // The tones readied, unless their server has gone since: then they sound afresh, on the
+    // server that is there now.
+    if (nextReadied_ < readied_.size() && readied_[nextReadied_] == Tone{frequencyHz, durationMs} &&
+        out_ && !out_->failed()) {
         playReadied(clock, deadline);
         return;
     }
@@ -113,16 +115,18 @@ void QtToneDevice::tone(int frequencyHz, int durationMs) {
     waiting_ = false;
     QByteArray samples = synthesise(frequencyHz, durationMs);
     qint64 written = 0;
-    const bool fresh = !stream_ || wasWaiting;
+    const bool fresh = !out_ || out_->failed() || wasWaiting;
     if (openStream()) {
         if (fresh) samples.prepend(QByteArray(toneFormat().bytesForDuration(LeadMs * 1000), '\0'));
         // The server starts a stream only once a whole buffer is queued: a short tone gets
         // silence after it so that it sounds now rather than with the next one.
-        const qint64 least = sink_->bufferSize();
+        const qint64 least = out_->bufferSize();
         if (samples.size() < least) samples.append(QByteArray(least - samples.size(), '\0'));
+    } else {
+        PulseStream::tellSilent(QStringLiteral("the melody"));
     }
     writeFor(clock, deadline, samples, written, samples.size());
-    if (stream_) idle_.start();
+    if (out_) idle_.start();
 }
 
 void QtToneDevice::playReadied(const QElapsedTimer& clock, qint64 deadline) {
@@ -142,17 +146,17 @@ void QtToneDevice::playReadied(const QElapsedTimer& clock, qint64 deadline) {
         nextReadied_ = 0;
         readiedWritten_ = 0;
     }
-    if (stream_) idle_.start();
+    if (out_) idle_.start();
 }
 
 void QtToneDevice::writeFor(const QElapsedTimer& clock, qint64 deadline, const QByteArray& samples,
                             qint64& written, qint64 until) {
     for (;;) {
-        if (stream_ && written < until) {
-            const qint64 room = std::min<qint64>(sink_->bytesFree(), until - written);
+        if (out_ && written < until) {
+            const qint64 room = std::min<qint64>(out_->bytesFree(), until - written);
             const qint64 chunk = room - room % qint64(sizeof(float));
             if (chunk > 0) {
-                const qint64 n = stream_->write(samples.constData() + written, chunk);
+                const qint64 n = out_->write(samples.constData() + written, chunk);
                 if (n > 0) written += n;
             }
         }
@@ -164,26 +168,18 @@ void QtToneDevice::writeFor(const QElapsedTimer& clock, qint64 deadline, const Q
 }
 
 bool QtToneDevice::openStream() {
-    if (stream_) return true;
-    const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+    // A stream whose server went away is made again: the server may be back by now.
+    if (out_ && out_->failed()) out_.reset();
+    if (out_) return true;
     const QAudioFormat format = toneFormat();
-    if (output.isNull() || !output.isFormatSupported(format)) return false;
-    sink_ = new QAudioSink(output, format, this);
-    sink_->setBufferSize(format.bytesForDuration(BufferMs * 1000));
-    stream_ = sink_->start();
-    if (!stream_) closeStream();
-    return stream_ != nullptr;
+    out_ = PulseStream::open(format, format.bytesForDuration(BufferMs * 1000), false);
+    return out_ != nullptr;
 }
 
 void QtToneDevice::closeStream() {
     idle_.stop();
     waiting_ = false;
-    if (!sink_) return;
-    sink_->stop();
-    // Deleting a sink runs pending events; let the event loop do it.
-    sink_->deleteLater();
-    sink_ = nullptr;
-    stream_ = nullptr;
+    out_.reset();
 }
 
 }  // namespace zorelik

@@ -7,16 +7,18 @@
 #include <QObject>
 #include <QTimer>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
-class QAudioSink;
 class QElapsedTimer;
-class QIODevice;
 
 namespace zorelik {
 
+class PulseStream;
+
 // Tones synthesised as a sine wave and written to one output stream of the sound server while
-// the caller blocks. The stream stays open across the tones of a melody and closes once idle.
+// the caller blocks. The stream stays open across the tones of a melody and closes once idle;
+// one whose server went away is made again at the next tone.
 class QtToneDevice : public QObject, public ToneDevice {
   public:
     QtToneDevice();
@@ -38,8 +40,7 @@ class QtToneDevice : public QObject, public ToneDevice {
                   qint64& written, qint64 until);
     void closeStream();
 
-    QAudioSink* sink_ = nullptr;
-    QIODevice* stream_ = nullptr;
+    std::unique_ptr<PulseStream> out_;
     bool waiting_ = false;  // opened ahead, nothing written yet
     QTimer idle_;
     // The tones readied ahead, synthesised back to back, and where the next call's begin.

@@ -45,13 +45,13 @@ std::unique_ptr<SoundFileSource> SoundFileSource::openFile(const QString& fileNa
         return nullptr;
     }
     std::unique_ptr<SoundFileSource> source(
-        new SoundFileSource(file, fd, info.channels, info.samplerate));
+        new SoundFileSource(file, fd, info.channels, info.samplerate, qint64(info.frames)));
     source->QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     return source;
 }
 
-SoundFileSource::SoundFileSource(SNDFILE* file, int fd, int channels, int rate)
-    : file_(file), fd_(fd), channels_(channels) {
+SoundFileSource::SoundFileSource(SNDFILE* file, int fd, int channels, int rate, qint64 frames)
+    : file_(file), fd_(fd), channels_(channels), framesTotal_(std::max<qint64>(frames, 0)) {
     format_.setSampleFormat(QAudioFormat::Float);
     format_.setChannelCount(OutChannels);
     format_.setSampleRate(rate);

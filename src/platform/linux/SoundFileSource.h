@@ -22,6 +22,10 @@ class SoundFileSource : public QIODevice {
     ~SoundFileSource() override;
 
     QAudioFormat format() const { return format_; }
+    // The file's own sound, without the silence after it.
+    qint64 durationMs() const {
+        return format_.sampleRate() > 0 ? framesTotal_ * 1000 / format_.sampleRate() : 0;
+    }
     void setGains(float left, float right);
     void setTailBytes(qint64 bytes) { tailBytes_ = bytes; }
     // Called once, from inside a read, when the last byte (the silence included) has been read.
@@ -36,12 +40,13 @@ class SoundFileSource : public QIODevice {
     qint64 writeData(const char*, qint64) override { return -1; }
 
   private:
-    SoundFileSource(SNDFILE* file, int fd, int channels, int rate);
+    SoundFileSource(SNDFILE* file, int fd, int channels, int rate, qint64 frames);
     void fillSilence(float* out, qint64 frames);
 
     SNDFILE* file_;
     int fd_;
     int channels_;
+    qint64 framesTotal_;
     QAudioFormat format_;
     float gainLeft_ = 1.0f;
     float gainRight_ = 1.0f;
