@@ -154,6 +154,9 @@ void RuleEditor::nameControls() {
     name(ui_->RadioGroup2Item1, QStringLiteral("Внешнюю программу (строка запуска)"));
     name(ui_->Edit1, QStringLiteral("Строка запуска программы"));
     name(dateOrderNote_, QStringLiteral("Правило не сработает"));
+    name(ui_->RadioGroup1, QStringLiteral("Периодичность"));
+    name(ui_->GroupBox2, QStringLiteral("День(дни) недели"));
+    name(ui_->RadioGroup2, QStringLiteral("Что включать?"));
 }
 
 RuleEditor::~RuleEditor() = default;
@@ -284,6 +287,7 @@ void RuleEditor::setRowChecked(int row, bool checked) {
 
 void RuleEditor::setGroupCaption(const QString& caption) {
     statusCaption_ = caption;
+    ui_->GroupBox1->setAccessibleName(caption.trimmed());
     // While the fields are closed, the caption says why.
     if (unshowable_.isEmpty()) ui_->GroupBox1->setTitle(caption);
 }
