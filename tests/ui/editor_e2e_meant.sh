@@ -126,9 +126,12 @@ type_keys() {
   # A box would be modal and stay: one look after the last key sees any that came up.
   no_box || fail "a box came up while $digits was typed"
 }
-# refused: leaving the field brings up the refusal; after OK, Esc puts the old value back (the
-# window stays, and leaving is no longer refused); the file still holds RULE.
-refused() {
+# refused RULE: leaving the field brings up the refusal; after OK, Esc puts the old value back
+# (the window stays, and leaving is no longer refused); the file still holds RULE as rule 1.
+refused() { refused_rule 1 "$1"; }
+refused_rule() {  # refused_rule NUMBER [RULE]: the same for rule NUMBER, as it was before
+  local number=$1 before
+  before=${2:-$(rule "$number")}
   key Tab
   wait_for 5 box "$report" || fail "no refusal on leaving"
   close_box "$report"
@@ -138,7 +141,7 @@ refused() {
   key Tab
   sleep 0.5
   no_box || fail "refused again after Esc"
-  rule_is "$1" || fail "stored: $(rule)"
+  rule_is "$before" "$number" || fail "stored: $(rule "$number")"
 }
 
 # no_frills WINDOW WHAT: the window asks for no minimise and no maximise button or function
@@ -176,20 +179,23 @@ over)
   done
   ;;
 range)
-  for row in "0923 2" "0855 9"; do
-    read -r old new <<<"$row"
-    r="Утро,T,$old-2358,0:1111111,0,0,$action"
-    write_ini "$r"
-    start "2026-12-28 08:47:00"
-    show_window
-    type_keys "${from_at[@]}" "$new"
+  r1="Утро,T,0923-2358,0:1111111,0,0,$action" r2="День,T,0855-2358,0:1111111,0,0,$action"
+  write_ini "$r1" "$r2"
+  start "2026-12-28 08:47:00"
+  show_window
+  # "2" over 09:23 in the first rule, "9" over 08:55 in the second.
+  for number in 1 2; do
+    digit=2
+    [ "$number" = 1 ] || { digit=9; click "${row2_at[@]}"; }
+    before_1=$(rule 1) before_2=$(rule 2)
+    type_keys "${from_at[@]}" "$digit"
     # Left alone longer than the pause: nothing is taken and nothing is said.
     sleep 2
     no_box || fail "a box came up while the field was still being typed"
-    rule_is "$r" || fail "stored after the pause: $(rule)"
-    refused "$r"
+    [ "$(rule 1)" = "$before_1" ] && [ "$(rule 2)" = "$before_2" ] || fail "stored after the pause"
+    refused_rule "$number"
     fired_is 0 || fail "fired"
-    if [ "$old" = 0923 ]; then  # the error report is a box: no minimising, no maximising
+    if [ "$number" = 1 ]; then  # the error report is a box: no minimising, no maximising
       click "${from_at[@]}"
       key Home 2 Tab
       wait_for 5 box "$report" || fail "no refusal"
@@ -197,13 +203,13 @@ range)
       close_box "$report"
       key Escape
     fi
-    # The file never held the slip: the next start reports nothing.
-    stop
-    start "2026-12-28 08:47:00"
-    sleep 2
-    no_box || fail "a box at the next start"
-    stop
   done
+  rule_is "$r1" 1 && rule_is "$r2" 2 || fail "the rules changed"
+  # The file never held a slip: the next start reports nothing.
+  stop
+  start "2026-12-28 08:47:00"
+  sleep 2
+  no_box || fail "a box at the next start"
   ;;
 dates)
   r="Период,T,0000-2359,1:27.12.2026-27.12.2026,0,0,$action"
