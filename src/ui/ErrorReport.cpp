@@ -38,6 +38,9 @@ void ShowErrorReport(const QString& message) {
     QMessageBox box(QMessageBox::Critical,
                     ApplicationTitle(QCoreApplication::applicationFilePath()), text,
                     QMessageBox::Ok);
+    // A box: a title and a close button, nothing to minimise or maximise.
+    box.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                       Qt::WindowCloseButtonHint);
     box.exec();
 }
 

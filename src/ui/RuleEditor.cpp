@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/RuleEditor.h"
 
+#include "rules/Conversions.h"
 #include "rules/RuleFields.h"
 #include "rules/RuleText.h"
 #include "signal/SignalPort.h"
@@ -14,6 +15,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
@@ -111,8 +113,50 @@ RuleEditor::RuleEditor(RuleStore& store, Settings& settings, QWidget* parent)
     statusCaption_ = ui_->GroupBox1->title();
     ui_->DateEdit1->raise();
     ui_->RadioGroup1Item1->installEventFilter(this);
+    // Beside the dates, in the room the row leaves after the second one.
+    dateOrderNote_ = new QLabel(QStringLiteral("не сработает"), ui_->RadioGroup1);
+    dateOrderNote_->setObjectName(QStringLiteral("DateOrderNote"));
+    QPalette warn = dateOrderNote_->palette();
+    warn.setColor(QPalette::WindowText, QColor(0xC0, 0, 0));
+    dateOrderNote_->setPalette(warn);
+    dateOrderNote_->hide();
+    ui_->rangeRow->insertWidget(2, dateOrderNote_);
+    nameControls();
     applyPeriodEnabling();
     connectFields();
+}
+
+void RuleEditor::nameControls() {
+    // What a screen reader says for each control: the caption beside it, without the padding
+    // and the colons of the layout. Left unnamed, a field inside a group box is called by the
+    // group's caption, and so are all its neighbours.
+    const auto name = [](QWidget* w, const QString& text) { w->setAccessibleName(text); };
+    ui_->RxLabel1->setBuddy(ui_->CheckListBox1);
+    name(ui_->CheckListBox1, QStringLiteral("Список правил"));
+    ui_->RxLabel2->setBuddy(ui_->EventName);
+    name(ui_->EventName, QStringLiteral("Наименование"));
+    ui_->RxLabel4->setBuddy(ui_->MaskEdit1);
+    name(ui_->MaskEdit1, QStringLiteral("Время с"));
+    ui_->RxLabel5->setBuddy(ui_->MaskEdit2);
+    name(ui_->MaskEdit2, QStringLiteral("Время до"));
+    name(ui_->RadioGroup1Item1, QStringLiteral("Ежедневно в период"));
+    name(ui_->DateEdit1->edit(), QStringLiteral("Дата начала периода"));
+    name(ui_->DateEdit1->button(), QStringLiteral("Календарь для даты начала"));
+    name(ui_->DateEdit2->edit(), QStringLiteral("Дата конца периода"));
+    name(ui_->DateEdit2->button(), QStringLiteral("Календарь для даты конца"));
+    name(ui_->CheckBox8, QStringLiteral("Звуковой сигнал при наступлении события"));
+    name(ui_->WaveFile, QStringLiteral("Звуковой файл"));
+    name(ui_->WaveTest, QStringLiteral("Тест звукового файла"));
+    name(ui_->TimesAmount, QStringLiteral("Число повторов сигнала"));
+    name(ui_->MinutesBetween, QStringLiteral("Минут между повторами"));
+    name(ui_->RadioGroup2Item0, QStringLiteral("Телевизор (номер канала)"));
+    name(ui_->SpinEdit1, QStringLiteral("Номер канала"));
+    name(ui_->RadioGroup2Item1, QStringLiteral("Внешнюю программу (строка запуска)"));
+    name(ui_->Edit1, QStringLiteral("Строка запуска программы"));
+    name(dateOrderNote_, QStringLiteral("Правило не сработает"));
+    name(ui_->RadioGroup1, QStringLiteral("Периодичность"));
+    name(ui_->GroupBox2, QStringLiteral("День(дни) недели"));
+    name(ui_->RadioGroup2, QStringLiteral("Что включать?"));
 }
 
 RuleEditor::~RuleEditor() = default;
@@ -120,15 +164,19 @@ RuleEditor::~RuleEditor() = default;
 void RuleEditor::connectFields() {
     auto change = [this] { Guarded([this] { EventNameChange(); }); };
     connect(ui_->EventName, &QLineEdit::textChanged, this, change);
-    connect(ui_->MaskEdit1, &MaskedField::changed, this, change);
-    connect(ui_->MaskEdit2, &MaskedField::changed, this, change);
+    // A time or a date reaches the rule once the user has finished it (MaskedField).
+    connect(ui_->MaskEdit1, &MaskedField::committed, this, change);
+    connect(ui_->MaskEdit2, &MaskedField::committed, this, change);
     connect(ui_->RadioGroup1, &RadioGroup::changed, this,
             [this] { Guarded([this] { RadioGroup1Click(); }); });
     for (QCheckBox* box : dayBoxes()) connect(box, &QCheckBox::toggled, this, change);
     connect(ui_->CheckBox8, &QCheckBox::toggled, this, change);
     connect(ui_->RepeatSignal, &QCheckBox::toggled, this, change);
-    connect(ui_->DateEdit1, &DateEdit::changed, this, change);
-    connect(ui_->DateEdit2, &DateEdit::changed, this, change);
+    connect(ui_->DateEdit1, &DateEdit::committed, this, change);
+    connect(ui_->DateEdit2, &DateEdit::committed, this, change);
+    for (DateEdit* date : {ui_->DateEdit1, ui_->DateEdit2})
+        connect(date, &DateEdit::committed, this, &RuleEditor::updateDateOrderNote);
+    connect(ui_->RadioGroup1, &RadioGroup::changed, this, &RuleEditor::updateDateOrderNote);
     connect(ui_->WaveFile, &QLineEdit::textChanged, this, change);
     connect(ui_->TimesAmount, &SpinField::changed, this, change);
     connect(ui_->MinutesBetween, &SpinField::changed, this, change);
@@ -239,6 +287,7 @@ void RuleEditor::setRowChecked(int row, bool checked) {
 
 void RuleEditor::setGroupCaption(const QString& caption) {
     statusCaption_ = caption;
+    ui_->GroupBox1->setAccessibleName(caption.trimmed());
     // While the fields are closed, the caption says why.
     if (unshowable_.isEmpty()) ui_->GroupBox1->setTitle(caption);
 }
@@ -263,6 +312,50 @@ void RuleEditor::markUnshowable(const QString& why) {
                        "1023 символах): %1.\nПоля закрыты, чтобы правки не пропали. Правило "
                        "можно удалить или исправить в файле настроек.")
             .arg(why));
+}
+
+std::array<MaskedField*, 4> RuleEditor::entryFields() const {
+    return {ui_->MaskEdit1, ui_->MaskEdit2, ui_->DateEdit1->edit(), ui_->DateEdit2->edit()};
+}
+
+void RuleEditor::commitEntries() {
+    for (MaskedField* field : entryFields()) field->commitEntry(false);
+}
+
+void RuleEditor::updateDateOrderNote() {
+    QDate from, to;
+    try {
+        from = StrToDate(ui_->DateEdit1->storedText());
+        to = StrToDate(ui_->DateEdit2->storedText());
+    } catch (const AppError&) {
+        // A file's date that does not convert: the evaluation reports it.
+    }
+    const bool never =
+        ui_->RadioGroup1->itemIndex() == 1 && from.isValid() && to.isValid() && from > to;
+    dateOrderNote_->setVisible(never);
+    const QString why = never
+                            ? QStringLiteral(
+                                  "Дата начала (%1) позже даты конца (%2): правило не сработает ни "
+                                  "разу.")
+                                  .arg(ui_->DateEdit1->storedText(), ui_->DateEdit2->storedText())
+                            : QString();
+    dateOrderNote_->setToolTip(why);
+    dateOrderNote_->setAccessibleDescription(why);
+    for (DateEdit* date : {ui_->DateEdit1, ui_->DateEdit2}) {
+        date->setToolTip(why);
+        date->edit()->setAccessibleDescription(why);
+    }
+}
+
+void RuleEditor::updateWindowName() {
+    // A screen reader names the window that a firing brings up after the rule it shows.
+    QWidget* top = window();
+    if (top == this) return;
+    const int row = selectedRow();
+    top->setAccessibleName(
+        row >= 0 && row == shownIndex_
+            ? QStringLiteral("%1: правило «%2»").arg(top->windowTitle(), ui_->EventName->text())
+            : QString());
 }
 
 void RuleEditor::updateAddButton() {
@@ -304,6 +397,7 @@ void RuleEditor::StoreRule(int index) {
     r.name = ui_->EventName->text();
     r.enabled = index < ruleRowCount() && ruleRowChecked(index);
     setRowText(selectedRow(), r.name);
+    updateWindowName();
 
     r.timeFrom = ui_->MaskEdit1->storedText();
     r.timeTo = ui_->MaskEdit2->storedText();
@@ -343,6 +437,8 @@ void RuleEditor::ShowRule(int index) {
         throw;
     }
     markUnshowable(QString());
+    // What was being typed belongs to the rule shown before; it never goes into this one.
+    for (MaskedField* field : entryFields()) field->dropEntry();
     {
         const Nest showing(showing_);
         if (ui_->EventName->text() != r.name) ui_->EventName->setText(r.name);
@@ -371,6 +467,7 @@ void RuleEditor::ShowRule(int index) {
             ui_->Edit1->setText(r.commandLine);
     }
     shownIndex_ = index;
+    updateWindowName();
     EventNameChange();
 }
 

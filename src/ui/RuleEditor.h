@@ -11,6 +11,7 @@
 #include <memory>
 
 class QCheckBox;
+class QLabel;
 class QToolButton;
 
 namespace Ui {
@@ -19,6 +20,7 @@ class RuleEditor;
 
 namespace zorelik {
 
+class MaskedField;
 class SignalPort;
 class TForm2;
 
@@ -53,6 +55,8 @@ class RuleEditor : public QWidget {
     void selectRuleRow(int row);  // raises no click handling
     void ShowRule(int index);     // throws AppError
     void BitBtn3Click();          // store the selected rule, then save; throws AppError
+    // Takes the acceptable times and dates still being typed (before the program ends).
+    void commitEntries();
 
     // For the scheduler.
     int selectedRow() const;
@@ -81,7 +85,11 @@ class RuleEditor : public QWidget {
     void connectFields();
     void placeDateFields();
     void applyPeriodEnabling();
-    std::array<QCheckBox*, 7> dayBoxes() const;  // Monday to Sunday
+    std::array<QCheckBox*, 7> dayBoxes() const;       // Monday to Sunday
+    std::array<MaskedField*, 4> entryFields() const;  // the time and date fields
+    void nameControls();
+    void updateDateOrderNote();
+    void updateWindowName();
     bool eventFilter(QObject* watched, QEvent* e) override;
     void updateAddButton();
     void setRowText(int row, const QString& text);
@@ -95,11 +103,12 @@ class RuleEditor : public QWidget {
     SignalPort* signal_ = nullptr;
     TForm2* tv_ = nullptr;
     QToolButton* browse_ = nullptr;
-    int programSet_ = 0;     // > 0 while the program changes the list: no click handling
-    int showing_ = 0;        // > 0 inside ShowRule: its last step stores and saves once
-    int shownIndex_ = -1;    // the rule the fields were loaded from
-    QString statusCaption_;  // the tick's caption for GroupBox1
-    QString unshowable_;     // why the selected rule is not in the fields, or empty
+    QLabel* dateOrderNote_ = nullptr;  // beside the dates: a range that can never fire
+    int programSet_ = 0;               // > 0 while the program changes the list: no click handling
+    int showing_ = 0;                  // > 0 inside ShowRule: its last step stores and saves once
+    int shownIndex_ = -1;              // the rule the fields were loaded from
+    QString statusCaption_;            // the tick's caption for GroupBox1
+    QString unshowable_;               // why the selected rule is not in the fields, or empty
 };
 
 }  // namespace zorelik

@@ -7,7 +7,7 @@
 #include "ui/MessageBox.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm2.h"
-#include "ui/widgets/TimeField.h"
+#include "ui/widgets/MaskedField.h"
 #include "ui_TForm1.h"
 
 #include <QApplication>
@@ -127,6 +127,8 @@ void TForm1::startRunning() {
 
 void TForm1::FormClose() {
     if (tick_) tick_->setEnabled(false);
+    // A time typed in full and not yet left is the user's: it goes with this save.
+    Guarded([this] { editor_->commitEntries(); });
     settings_.SaveSettings();
 }
 
@@ -172,9 +174,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         auto* widget = qobject_cast<QWidget*>(watched);
-        // After a time field's refusal, Esc cancels the entry, as the refusal's message says.
-        if (auto* time = qobject_cast<TimeField*>(widget); time && time->window() == this) {
-            if (time->takeEscape()) return true;
+        // In a time or date field being typed (or refused), Esc cancels the entry, as the
+        // refusal's message says; with nothing to cancel it keeps its meaning in the window.
+        if (auto* field = qobject_cast<MaskedField*>(widget); field && field->window() == this) {
+            if (field->takeEscape()) return true;
         }
         if (widget && widget->window() == this) {
             Guarded([this] {

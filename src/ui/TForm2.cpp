@@ -4,6 +4,8 @@
 #include "ui/ErrorReport.h"
 #include "ui_TForm2.h"
 
+#include <QShortcut>
+
 namespace zorelik {
 
 TForm2::TForm2(const QString& tvPath, const QString& tvTitle, std::function<void()> clickSave,
@@ -21,6 +23,14 @@ TForm2::TForm2(const QString& tvPath, const QString& tvTitle, std::function<void
     connect(ui_->Edit1, &QLineEdit::textChanged, this, change);
     connect(ui_->Edit2, &QLineEdit::textChanged, this, change);
     connect(ui_->BitBtn4, &QPushButton::clicked, this, &TForm2::BitBtn4Click);
+    // Esc closes it, as it closes a dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &TForm2::BitBtn4Click);
+    ui_->RxLabel1->setBuddy(ui_->Edit1);
+    ui_->Edit1->setAccessibleName(QStringLiteral("Строка запуска"));
+    ui_->RxLabel2->setBuddy(ui_->Edit2);
+    ui_->Edit2->setAccessibleName(QStringLiteral("Заголовок окна"));
     // Each filled field raises a save like a change by the user (start-up's saves write
     // nothing yet).
     ui_->Edit1->setText(tvPath);

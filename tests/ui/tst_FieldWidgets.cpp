@@ -40,6 +40,20 @@ struct Window {
     }
 };
 
+// Types positions into an emptied field the way a user does: a digit for a digit, the Right key
+// over a position left empty.
+void TypePositions(MaskedField* f, const QString& positions) {
+    f->selectAll();
+    QTest::keyClick(f, Qt::Key_Delete);
+    f->setCursorPosition(0);
+    for (QChar c : positions) {
+        if (c == u' ')
+            QTest::keyClick(f, Qt::Key_Right);
+        else
+            QTest::keyClicks(f, QString(c));
+    }
+}
+
 }  // namespace
 
 class EditorFieldsTest : public QObject {
@@ -53,8 +67,8 @@ class EditorFieldsTest : public QObject {
     }
     void cleanup() { SetErrorReportSink({}); }
 
-    // The rule holds 12:00; the positions change as typing changes them. Only a time whose three
-    // required positions are filled reaches the rule.
+    // The rule holds 12:00; the positions change as typing changes them. Enter takes the entry:
+    // only a time of day whose three required positions are filled reaches the rule.
     void timeTextFromPositions_data() {
         QTest::addColumn<QString>("positions");  // one character per position, blank for empty
         QTest::addColumn<QString>("text");
@@ -85,22 +99,40 @@ class EditorFieldsTest : public QObject {
                                    << "0   "
                                    << "1200"
                                    << "0#:##";
-        QTest::newRow("out of range kept") << "9999"
+        QTest::newRow("hours out of range") << "2400"
+                                            << "2400"
+                                            << "1200"
+                                            << "24:00";
+        QTest::newRow("minutes out of range") << "2360"
+                                              << "2360"
+                                              << "1200"
+                                              << "23:60";
+        QTest::newRow("both out of range") << "9999"
                                            << "9999"
-                                           << "9999"
+                                           << "1200"
                                            << "99:99";
+        QTest::newRow("last minute") << "2359"
+                                     << "2359"
+                                     << "2359"
+                                     << "23:59";
     }
     void timeTextFromPositions() {
-        TimeField f;
-        f.setFieldText(QStringLiteral("1200"));
+        auto* f = new TimeField;
+        Window w(f);
+        f->setFieldText(QStringLiteral("1200"));
         QFETCH(QString, positions);
-        f.setSlots(positions);
+        TypePositions(f, positions);
         QFETCH(QString, text);
-        QCOMPARE(f.fieldText(), text);
+        QCOMPARE(f->fieldText(), text);
+        QCOMPARE(f->storedText(), QStringLiteral("1200"));  // nothing before the entry is taken
+        QTest::keyClick(f, Qt::Key_Return);
         QFETCH(QString, stored);
-        QCOMPARE(f.storedText(), stored);
+        QCOMPARE(f->storedText(), stored);
         QFETCH(QString, shown);
-        QCOMPARE(f.displayText(), shown);
+        QCOMPARE(f->displayText(), shown);
+        // A refused entry says so at once, as leaving the field does.
+        QTRY_COMPARE(reports.size(), stored == u"1200" ? 1 : 0);
+        QCOMPARE(f->refusalPending(), stored == u"1200");
     }
 
     void timeLaidOutFromTheRight_data() {
@@ -128,26 +160,109 @@ class EditorFieldsTest : public QObject {
         QCOMPARE(f.storedText(), text == u"930" ? QStringLiteral("0930") : text);
     }
 
-    void typingTimeStoresOnlyACompleteTime() {
+    void typingTimeStoresOnlyACommittedTime() {
         TimeField f;
         QStringList shown, stored;
         connect(&f, &MaskedField::changed, [&] {
             shown << f.displayText();
             stored << f.storedText();
         });
+        QSignalSpy committed(&f, &MaskedField::committed);
         f.setCursorPosition(0);
         QTest::keyClicks(&f, "0930");
         QCOMPARE(shown, (QStringList{"0#:##", "09:##", "09:3#", "09:30"}));
-        QCOMPARE(stored, (QStringList{"", "", "", "0930"}));
+        QCOMPARE(stored, (QStringList{"", "", "", ""}));
+        QCOMPARE(committed.count(), 0);
+        QTest::keyClick(&f, Qt::Key_Enter);
+        QCOMPARE(f.storedText(), QStringLiteral("0930"));
+        QCOMPARE(committed.count(), 1);
 
         f.setCursorPosition(0);
         QTest::keyClick(&f, Qt::Key_Delete);
         QCOMPARE(f.displayText(), QStringLiteral("#9:30"));
+        QTest::keyClick(&f, Qt::Key_Return);
         QCOMPARE(f.storedText(), QStringLiteral("0930"));
-        f.selectAll();
-        QTest::keyClick(&f, Qt::Key_Delete);
-        QCOMPARE(f.displayText(), QStringLiteral("##:##"));
-        QCOMPARE(f.storedText(), QStringLiteral("0930"));
+        QCOMPARE(committed.count(), 1);  // the same time: nothing new for the rule
+    }
+
+    // Typed over a whole time, every keystroke but the last leaves another whole time; the rule
+    // gets none of them, only the one the user meant, when the field is left.
+    void overwritingATimeCommitsOnlyTheLastOnLeaving_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");  // from the first position
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("stored");  // once the field is left
+        QTest::newRow("09:30 to 08:55, not through 08:30") << "0930"
+                                                           << "0855"
+                                                           << "08:55"
+                                                           << "0855";
+        QTest::newRow("10:00 to 08:53, not through 00:00") << "1000"
+                                                           << "0853"
+                                                           << "08:53"
+                                                           << "0853";
+        QTest::newRow("2 over 09:23 is 29:23, refused") << "0923"
+                                                        << "2"
+                                                        << "29:23"
+                                                        << "0923";
+        QTest::newRow("9 over 08:55 is 98:55, refused") << "0855"
+                                                        << "9"
+                                                        << "98:55"
+                                                        << "0855";
+        QTest::newRow("7 over 07:15 is 77:15, refused") << "0715"
+                                                        << "7"
+                                                        << "77:15"
+                                                        << "0715";
+    }
+    void overwritingATimeCommitsOnlyTheLastOnLeaving() {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        auto* f = new TimeField;
+        Window w(f);
+        f->setFieldText(before);
+        QSignalSpy committed(f, &MaskedField::committed);
+        f->setCursorPosition(0);
+        QTest::keyClicks(f, typed);
+        QTEST(f->displayText(), "shown");
+        QCOMPARE(f->storedText(), before);
+        QCOMPARE(committed.count(), 0);
+        QTest::keyClick(f, Qt::Key_Tab);
+        const bool refused = stored == before;
+        if (refused) {
+            QTRY_COMPARE(reports, QStringList{"Введено неверное значение.  Нажмите Esc для "
+                                              "отмены изменений."});
+            QVERIFY(f->hasFocus());
+            QCOMPARE(f->cursorPosition(), 0);  // on the tens of hours, which are out of range
+            // Esc, as the message says: the committed time is back, and leaving is allowed.
+            QVERIFY(f->takeEscape());
+            QCOMPARE(f->fieldText(), before);
+            QTest::keyClick(f, Qt::Key_Tab);
+        }
+        QVERIFY(w.other->hasFocus());
+        QCOMPARE(f->storedText(), stored);
+        QCOMPARE(committed.count(), refused ? 0 : 1);
+        QTest::qWait(1);
+        QCOMPARE(reports.size(), refused ? 1 : 0);
+    }
+
+    // A pause in typing takes a whole time, and only a whole one; it never says anything.
+    void aPauseInTypingCommitsAWholeTime() {
+        auto* f = new TimeField;
+        Window w(f);
+        f->setFieldText(QStringLiteral("0930"));
+        QSignalSpy committed(f, &MaskedField::committed);
+        f->setCursorPosition(0);
+        QTest::keyClicks(f, "08");
+        QCOMPARE(f->storedText(), QStringLiteral("0930"));
+        QTRY_COMPARE_WITH_TIMEOUT(f->storedText(), QStringLiteral("0830"), 5000);
+        QCOMPARE(committed.count(), 1);
+        QVERIFY(f->hasFocus());
+        f->setCursorPosition(0);
+        QTest::keyClicks(f, "3");
+        QTest::qWait(MaskedField::PauseMs + 300);
+        QCOMPARE(f->storedText(), QStringLiteral("0830"));  // 38:30 waits for the leaving
+        QVERIFY(reports.isEmpty());
+        QVERIFY(f->isUserModified());
     }
 
     void timeRefusesAllButDigits() {
@@ -191,8 +306,8 @@ class EditorFieldsTest : public QObject {
         f->setCursorPosition(0);
         QTest::keyClicks(f, "09");
         QTest::keyClick(f, Qt::Key_Tab);
+        QTRY_COMPARE(refused.count(), 1);
         QVERIFY(f->hasFocus());
-        QCOMPARE(refused.count(), 1);
         QCOMPARE(f->cursorPosition(), 3);  // the first empty position, the tens of minutes
         QTRY_COMPARE(reports,
                      QStringList{"Введено неверное значение.  Нажмите Esc для отмены изменений."});
@@ -216,7 +331,7 @@ class EditorFieldsTest : public QObject {
         QCOMPARE(f->displayText(), QStringLiteral("1#:##"));
         QCOMPARE(f->storedText(), QStringLiteral("0715"));
         QTest::keyClick(f, Qt::Key_Tab);
-        QVERIFY(f->refusalPending());
+        QTRY_VERIFY(f->refusalPending());
         QSignalSpy changed(f, &MaskedField::changed);
         QVERIFY(f->takeEscape());
         QCOMPARE(f->displayText(), QStringLiteral("07:15"));
@@ -228,7 +343,8 @@ class EditorFieldsTest : public QObject {
         QVERIFY(w.other->hasFocus());  // nothing left to refuse
     }
 
-    // The rule holds 01.02.2000; only a date that can be evaluated, or none, reaches it.
+    // The rule holds 01.02.2000; only a date that can be evaluated, or none, reaches it when
+    // the entry is taken (Enter); any other is refused.
     void dateStoresOnlyAValidOrEmptyDate_data() {
         QTest::addColumn<QString>("positions");
         QTest::addColumn<QString>("stored");
@@ -244,13 +360,31 @@ class EditorFieldsTest : public QObject {
                                      << "01.02.2000";
         QTest::newRow("year zero") << "01010000"
                                    << "01.02.2000";
+        QTest::newRow("29.02 of a common year") << "29022027"
+                                                << "01.02.2000";
+        QTest::newRow("29.02 of a leap year") << "29022028"
+                                              << "29.02.2028";
+        QTest::newRow("month 13") << "01132026"
+                                  << "01.02.2000";
     }
     void dateStoresOnlyAValidOrEmptyDate() {
-        DateEdit d;
-        d.setFieldText(QStringLiteral("01.02.2000"));
+        auto* d = new DateEdit;
+        Window w(d);
+        d->setFieldText(QStringLiteral("01.02.2000"));
+        QSignalSpy committed(d, &DateEdit::committed);
         QFETCH(QString, positions);
-        d.edit()->setSlots(positions);
-        QTEST(d.storedText(), "stored");
+        TypePositions(d->edit(), positions);
+        QCOMPARE(d->storedText(), QStringLiteral("01.02.2000"));
+        QTest::keyClick(d->edit(), Qt::Key_Return);
+        QFETCH(QString, stored);
+        QCOMPARE(d->storedText(), stored);
+        const bool refused = stored == u"01.02.2000";
+        QCOMPARE(committed.count(), refused ? 0 : 1);
+        QTRY_COMPARE(reports.size(), refused ? 1 : 0);
+        if (refused) {
+            QVERIFY(d->edit()->takeEscape());
+            QCOMPARE(d->fieldText(), QStringLiteral("01.02.2000"));
+        }
     }
 
     void leavingIsAllowedWhenOnlyTheFirstIsEmptyOrNothingChanged_data() {
@@ -293,22 +427,39 @@ class EditorFieldsTest : public QObject {
         QCOMPARE(d.fieldText(), QStringLiteral("01.12.2000"));
     }
 
-    void dateFieldIsNotTestedOnLeaving() {
+    // Left half typed, a date is refused as a time is: the focus stays, the cursor goes to the
+    // first empty position, and Esc puts the committed date back.
+    void leavingAnUnfinishedDateIsRefused() {
         auto* d = new DateEdit;
         Window w(d);
-        d->edit()->setCursorPosition(0);
+        d->setFieldText(QStringLiteral("25.12.2026"));
+        d->edit()->selectAll();
+        QTest::keyClick(d->edit(), Qt::Key_Delete);
         QTest::keyClicks(d->edit(), "3");
         QTest::keyClick(d->edit(), Qt::Key_Tab);
+        QTRY_COMPARE(reports,
+                     QStringList{"Введено неверное значение.  Нажмите Esc для отмены изменений."});
+        QVERIFY(d->edit()->hasFocus());
+        QCOMPARE(d->edit()->cursorPosition(), 1);
+        QCOMPARE(d->storedText(), QStringLiteral("25.12.2026"));
+        QVERIFY(d->edit()->takeEscape());
+        QCOMPARE(d->fieldText(), QStringLiteral("25.12.2026"));
+        QTest::keyClick(d->edit(), Qt::Key_Tab);
         QVERIFY(w.other->hasFocus());
-        QCOMPARE(d->fieldText(), QStringLiteral("3 .  .    "));
-        QTest::qWait(1);
-        QVERIFY(reports.isEmpty());
+        // Wholly emptied, the field is the null date, which is taken.
+        d->edit()->setFocus();
+        d->edit()->selectAll();
+        QTest::keyClick(d->edit(), Qt::Key_Delete);
+        QTest::keyClick(d->edit(), Qt::Key_Tab);
+        QVERIFY(w.other->hasFocus());
+        QCOMPARE(d->storedText(), QStringLiteral("  .  .    "));
+        QCOMPARE(reports.size(), 1);
     }
 
     void calendarStartsMondayMarksWeekendAndDefaultsToToday() {
         auto* d = new DateEdit;
         Window w(d);
-        QSignalSpy changed(d, &DateEdit::changed);
+        QSignalSpy changed(d, &DateEdit::committed);
         QTest::mouseClick(d->button(), Qt::LeftButton);
         QCalendarWidget* cal = d->calendar();
         QVERIFY(cal && cal->isVisible());

@@ -80,6 +80,7 @@ const QList<EditCase>& EditCases() {
              auto* t = Field<TimeField>(h, "MaskEdit1");
              t->setCursorPosition(0);
              QTest::keyClicks(t, "08");
+             QTest::keyClick(t, Qt::Key_Return);
          },
          QStringLiteral("Утренний сигнал,T,0800-0715,0:1111111,1:C:\\SOUNDS\\RING.WAV,1:3;5,"
                         "1:C:\\PROGRAMS\\NEWS.EXE /MIN")},
@@ -133,6 +134,7 @@ const QList<EditCase>& EditCases() {
              auto* d = Field<DateEdit>(h, "DateEdit2");
              d->edit()->setCursorPosition(6);
              QTest::keyClicks(d->edit(), "20");
+             QTest::keyClick(d->edit(), Qt::Key_Return);
          },
          QStringLiteral("Утренний сигнал,T,0700-0715,1:%1-%2,1:C:\\SOUNDS\\RING.WAV,1:3;5,"
                         "1:C:\\PROGRAMS\\NEWS.EXE /MIN")
@@ -273,43 +275,54 @@ class EditorRulesTest : public QObject {
         QCOMPARE(h.editor.ruleRowText(1), QStringLiteral("Новости"));
     }
 
-    void aTimeReachesTheFileOnlyWhenComplete() {
+    void aTimeReachesTheFileOnlyWhenCommitted() {
         EditorHarness h(IniWithRules({kMorning}));
         auto* t = Field<TimeField>(h, "MaskEdit1");
         t->selectAll();
         QTest::keyClick(t, Qt::Key_Delete);
         QStringList stored;
-        for (char c : QByteArray("0930")) {
-            QTest::keyClicks(t, QString(QChar(c)));
+        const auto from = [&h] {
             int pos = 1;
             ExtractField(h.fileRule(1), pos, u",");
             ExtractField(h.fileRule(1), pos, u",");
-            stored << ExtractField(h.fileRule(1), pos, u"-");
+            return ExtractField(h.fileRule(1), pos, u"-");
+        };
+        for (char c : QByteArray("0930")) {
+            QTest::keyClicks(t, QString(QChar(c)));
+            stored << from();
         }
-        QCOMPARE(stored, (QStringList{"0700", "0700", "0700", "0930"}));
+        QCOMPARE(stored, (QStringList{"0700", "0700", "0700", "0700"}));
+        QTest::keyClick(t, Qt::Key_Return);
+        QCOMPARE(from(), QStringLiteral("0930"));
         QVERIFY(h.reports.isEmpty());
     }
 
-    // Typed over the old date, digit by digit: the rule keeps the old one until the new is
-    // valid; emptying the field stores the null date.
+    // Typed over the old date, digit by digit: the rule keeps the old one until the entry is
+    // taken, and then only a valid date; an emptied field is the null date.
     void aDateReachesTheRuleOnlyWhenValidOrEmpty() {
         EditorHarness h(IniWithRules({kNews}));
         auto* from = Field<DateEdit>(h, "DateEdit1")->edit();
         from->selectAll();
         QTest::keyClick(from, Qt::Key_Delete);
+        QCOMPARE(h.store.Rules[0], kNews);
+        QTest::keyClick(from, Qt::Key_Return);
         QCOMPARE(h.store.Rules[0], QString(kNews).replace("01.02.2000", "  .  .    "));
         QStringList stored;
         for (char c : QByteArray("31022000")) {
             QTest::keyClicks(from, QString(QChar(c)));
             stored << h.store.Rules[0].section(u':', 1, 1).left(10);
         }
-        // 31.02 is no date: still the null one. Then the day is put right.
         QCOMPARE(stored, QStringList(8, "  .  .    "));
+        // 31.02 is no date: refused, and still the null one. Then the day is put right.
+        QTest::keyClick(from, Qt::Key_Return);
+        QCOMPARE(h.store.Rules[0].section(u':', 1, 1).left(10), QStringLiteral("  .  .    "));
+        QTRY_COMPARE(h.reports.size(), 1);
         from->setCursorPosition(0);
         QTest::keyClicks(from, "2");
+        QTest::keyClick(from, Qt::Key_Return);
         QCOMPARE(h.store.Rules[0], QString(kNews).replace("01.02.2000", "21.02.2000"));
         QCOMPARE(h.fileRule(1), h.store.Rules[0]);
-        QVERIFY(h.reports.isEmpty());
+        QCOMPARE(h.reports.size(), 1);
     }
 
     void showingARuleReadsBackTheSameText_data() {
@@ -677,7 +690,7 @@ class EditorRulesTest : public QObject {
         QCOMPARE(from->displayText(), QStringLiteral("07:#0"));
         QCOMPARE(h.fileRule(1).section(u',', 2, 2), QStringLiteral("0700-0715"));
         QTest::keyClick(from, Qt::Key_Tab);
-        QVERIFY(from->hasFocus());
+        QTRY_VERIFY(from->hasFocus());
         QTRY_COMPARE(h.reports,
                      QStringList{"Введено неверное значение.  Нажмите Esc для отмены изменений."});
         // Esc, as the message says: the last stored time is back, and leaving is allowed.
@@ -765,6 +778,75 @@ class EditorRulesTest : public QObject {
         QCOMPARE(h.store.Rules[0].section(u',', 0, 0), QStringLiteral("Утренний сигнал!"));
         QCOMPARE(h.reports.size(), 1);
         QVERIFY(h.reports[0].startsWith("Невозможно записать на "));
+    }
+    // A half-typed time (or date) is no business of another rule: clicking that rule shows it
+    // with no refusal, and the first rule keeps what it had. A click on the rule's own row is
+    // a leaving of the field like any other, and is refused.
+    void clickingAnotherRuleDropsAnUnfinishedEntry_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("clicked");
+        QTest::newRow("time, another rule") << "MaskEdit1" << 1;
+        QTest::newRow("date, another rule") << "DateEdit1" << 1;
+        QTest::newRow("time, its own rule") << "MaskEdit1" << 0;
+    }
+    void clickingAnotherRuleDropsAnUnfinishedEntry() {
+        QFETCH(QString, field);
+        QFETCH(int, clicked);
+        // The first rule a date range, so that both its time and its dates are open.
+        const QString first = QStringLiteral("Диапазон,T,0700-0715,1:01.02.2000-29.02.2000,0,0,1:");
+        EditorHarness h(IniWithRules({first, kMorning}));
+        h.editor.show();
+        h.editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&h.editor));
+        QLineEdit* edit = field == u"DateEdit1" ? Field<DateEdit>(h, "DateEdit1")->edit()
+                                                : Field<QLineEdit>(h, "MaskEdit1");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, "1");
+        auto* list = h.editor.findChild<QListWidget*>("CheckListBox1");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(list->item(clicked)).center());
+        QCOMPARE(h.editor.selectedRow(), clicked);
+        if (clicked == 1) {
+            QTest::qWait(50);
+            QVERIFY(h.reports.isEmpty());
+            QCOMPARE(Field<QLineEdit>(h, "EventName")->text(), QStringLiteral("Утренний сигнал"));
+            QCOMPARE(Field<TimeField>(h, "MaskEdit1")->displayText(), QStringLiteral("07:00"));
+        } else {
+            QTRY_COMPARE(h.reports, QStringList{"Введено неверное значение.  Нажмите Esc для "
+                                                "отмены изменений."});
+            QVERIFY(edit->hasFocus());
+        }
+        QCOMPARE(h.store.Rules[0], first);
+        QCOMPARE(h.fileRule(1), first);
+        QCOMPARE(h.store.Rules[1], kMorning);
+    }
+
+    // Files may hold a range that starts after it ends: it is stored as typed, and the editor
+    // says beside the dates that it never fires.
+    void aRangeStartingAfterItsEndIsStoredAndMarked() {
+        EditorHarness h(IniWithRules({kNews}));
+        h.editor.show();
+        auto* note = h.editor.findChild<QLabel*>("DateOrderNote");
+        QVERIFY(note);
+        QVERIFY(!note->isVisible());
+        auto* from = Field<DateEdit>(h, "DateEdit1")->edit();
+        from->setFocus();
+        from->setCursorPosition(0);
+        QTest::keyClicks(from, "01032000");
+        QTest::keyClick(from, Qt::Key_Return);
+        QCOMPARE(h.fileRule(1), QString(kNews).replace("01.02.2000", "01.03.2000"));
+        QVERIFY(note->isVisible());
+        QVERIFY(note->toolTip().contains(QStringLiteral("не сработает")));
+        QVERIFY(h.reports.isEmpty());
+        // Weekly, the dates do not count.
+        Field<QRadioButton>(h, "RadioGroup1Item0")->click();
+        QVERIFY(!note->isVisible());
+        Field<QRadioButton>(h, "RadioGroup1Item1")->click();
+        QVERIFY(note->isVisible());
+        h.editor.ShowRule(0);
+        QVERIFY(note->isVisible());
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -291,6 +292,58 @@ class MainWindowTest : public QObject {
         QTest::keyClick(&Child<QCheckBox>(*form, "CheckBox9"), Qt::Key_Space);
         QVERIFY(Child<QCheckBox>(*form, "CheckBox9").isChecked());
         QCOMPARE(escapes, 1);
+    }
+
+    // In a time or date field being typed, Esc puts the field's committed value back and goes no
+    // further; with nothing typed it keeps its meaning in the window.
+    void escapeUndoesAnEntryInEveryTimeAndDateField_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown");  // once Esc has undone the typing
+        QTest::newRow("start time") << "MaskEdit1"
+                                    << "07:00";
+        QTest::newRow("end time") << "MaskEdit2"
+                                  << "07:15";
+        QTest::newRow("start date") << "DateEdit1"
+                                    << "01.02.2000";
+        QTest::newRow("end date") << "DateEdit2"
+                                  << "29.02.2000";
+    }
+    void escapeUndoesAnEntryInEveryTimeAndDateField() {
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(
+            "[Scheduler]\r\nRightsAmount=1\r\n"
+            "Right1=Period,F,0700-0715,1:01.02.2000-29.02.2000,0,0,1:\r\n");
+        f.close();
+        int escapes = 0;
+        form->onEscape = [&] { ++escapes; };
+        form->FormCreate(QDate(2026, 12, 28));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QFETCH(QString, field);
+        auto* widget = form->findChild<QWidget*>(field);
+        QVERIFY(widget);
+        auto* edit = qobject_cast<QLineEdit*>(widget->focusProxy() ? widget->focusProxy() : widget);
+        QVERIFY(edit);
+        edit->setFocus();
+        edit->setCursorPosition(0);
+        QTest::keyClicks(edit, "9");
+        QFETCH(QString, shown);
+        QVERIFY(edit->displayText() != shown);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QCOMPARE(edit->displayText(), shown);
+        QCOMPARE(escapes, 0);
+        QTest::keyClick(edit, Qt::Key_Escape);
+        QCOMPARE(escapes, 1);
+    }
+
+    void escapeClosesTheTvSettingsWindow() {
+        TForm2 tv(QString(), QStringLiteral("XYZ"), [] {});
+        tv.show();
+        tv.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&tv));
+        QTest::keyClick(tv.focusWidget() ? tv.focusWidget() : &tv, Qt::Key_Escape);
+        QVERIFY(!tv.isVisible());
     }
 
     void escapeErrorIsReported() {

@@ -28,9 +28,11 @@ namespace {
 const QString kLate = QStringLiteral("Поздно,T,2300-2359,0:1111111,0,0,1:/bin/true");
 
 struct Rig {
-    EditorHarness h{IniWithRules({kLate})};
+    explicit Rig(const QString& rule = kLate, QTime now = QTime(9, 30, 30))
+        : h(IniWithRules({rule})), clock(QDateTime(QDate(2024, 1, 1), now)) {}
+    EditorHarness h;
     test::FakeSchedulerHost host;
-    test::FakeClock clock{QDateTime(QDate(2024, 1, 1), QTime(9, 30, 30))};
+    test::FakeClock clock;
     test::FakeTimer timer2;
     test::FakeAppShell shell;
     test::FakeSignal signal;
@@ -92,10 +94,13 @@ class TimeEntriesTest : public QObject {
         QTest::newRow("emptied") << ""
                                  << "##:##"
                                  << "2300" << false << QString();
-        // The field does not test ranges: the evaluation says so once and skips the rule.
+        // Out of range is refused like a half-typed time: the rule keeps ringing at 23:00.
         QTest::newRow("out of range") << "9999"
                                       << "99:99"
-                                      << "9999" << false << "'99:99' is not a valid time";
+                                      << "2300" << false << QString();
+        QTest::newRow("hour 24") << "2400"
+                                 << "24:00"
+                                 << "2300" << false << QString();
     }
     void typedStartTime() {
         QFETCH(QString, typed);
@@ -114,6 +119,10 @@ class TimeEntriesTest : public QObject {
             r.tick();
         }
         QTEST(from->displayText(), "shown");
+        QCOMPARE(r.storedFrom(), QStringLiteral("2300"));
+        QCOMPARE(r.launcher.launches.size(), 0);
+        // The entry is taken (Enter): a time of day goes in, anything else is refused.
+        QTest::keyClick(from, Qt::Key_Return);
         QFETCH(QString, stored);
         QCOMPARE(r.storedFrom(), stored);
         QCOMPARE(r.h.store.Rules[0], QString(kLate).replace(QStringLiteral("2300"), stored));
@@ -122,7 +131,60 @@ class TimeEntriesTest : public QObject {
         QCOMPARE(r.launcher.launches.size(), fires ? 1 : 0);
         QFETCH(QString, error);
         QCOMPARE(r.errors, error.isEmpty() ? QStringList() : QStringList{error});
-        QVERIFY(r.h.reports.isEmpty());
+        QTRY_COMPARE(r.h.reports.size(), stored == u"2300" && typed != u"2330" ? 1 : 0);
+    }
+
+    // Typed over the first position of a whole time at 08:56, each keystroke leaves another
+    // whole time, due or out of range; a tick after every one: the rule fires for none of them,
+    // only for the time typed in full once the field is left.
+    void overwrittenStartTime_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored");  // once the field is left
+        QTest::addColumn<bool>("fires");
+        QTest::newRow("09:30 to 08:55, not at 08:30") << "0930"
+                                                      << "0855"
+                                                      << "0855" << true;
+        QTest::newRow("10:00 to 08:53, not at 00:00") << "1000"
+                                                      << "0853"
+                                                      << "0853" << true;
+        QTest::newRow("09:23 to 29:23, refused") << "0923"
+                                                 << "2"
+                                                 << "0923" << false;
+        QTest::newRow("09:55 to 99:55, refused") << "0955"
+                                                 << "9"
+                                                 << "0955" << false;
+    }
+    void overwrittenStartTime() {
+        QFETCH(QString, before);
+        QFETCH(QString, typed);
+        const QString rule = QStringLiteral("Утро,T,%1-2358,0:1111111,0,0,1:/bin/true").arg(before);
+        Rig r(rule, QTime(8, 56, 0));
+        r.h.editor.show();
+        r.h.editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&r.h.editor));
+        r.tick();
+        QCOMPARE(r.launcher.launches.size(), 0);
+        auto* from = r.h.editor.findChild<TimeField*>(QStringLiteral("MaskEdit1"));
+        from->setFocus();
+        from->setCursorPosition(0);
+        for (QChar c : typed) {
+            QTest::keyClicks(from, QString(c));
+            r.clock.advanceMs(1000);
+            r.tick();
+            QCOMPARE(r.h.fileRule(1), rule);
+        }
+        QCOMPARE(r.launcher.launches.size(), 0);
+        QTest::keyClick(from, Qt::Key_Tab);
+        QTest::qWait(1);
+        QFETCH(QString, stored);
+        QCOMPARE(r.storedFrom(), stored);
+        r.clock.advanceMs(1000);
+        r.tick();
+        QFETCH(bool, fires);
+        QCOMPARE(r.launcher.launches.size(), fires ? 1 : 0);
+        QVERIFY(r.errors.isEmpty());
+        QCOMPARE(r.h.reports.size(), fires ? 0 : 1);
     }
 
     // The old form of a time with an empty tens of hours still loads, shows as such, and

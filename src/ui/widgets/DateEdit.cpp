@@ -13,10 +13,66 @@
 
 namespace zorelik {
 
+namespace {
+constexpr int kAt[] = {0, 1, 3, 4, 6, 7, 8, 9};  // the positions' places in the text
+}
+
+DateField::DateField(QWidget* parent) : MaskedField(QStringLiteral("__.__.____"), u' ', parent) {}
+
+QString DateField::fieldText() const {
+    QString text = QStringLiteral("  .  .    ");
+    for (int i = 0; i < slotCount(); ++i)
+        if (!slotEmpty(i)) text[kAt[i]] = slotAt(i);
+    return text;
+}
+
+void DateField::setFieldText(const QString& text) {
+    QString digits;
+    for (int i : kAt) digits += i < text.size() ? text[i] : QChar(u' ');
+    const QString before = stored_;
+    stored_ = text;
+    setSlots(digits);
+    if (storable()) stored_ = fieldText();
+    if (stored_ != before) emit committed();
+}
+
+bool DateField::storable() const {
+    int filled = 0;
+    for (int i = 0; i < slotCount(); ++i) filled += slotEmpty(i) ? 0 : 1;
+    if (filled == 0) return true;
+    if (filled < slotCount()) return false;
+    // The evaluation's own conversion decides what a valid date is.
+    try {
+        return StrToDate(fieldText()).isValid();
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+int DateField::refusalSlot() const {
+    for (int i = 0; i < slotCount(); ++i)
+        if (slotEmpty(i)) return i;
+    const QString t = fieldText();
+    const int month = t.mid(3, 2).toInt(), year = t.mid(6, 4).toInt();
+    if (month < 1 || month > 12) return 2;
+    if (year < 1) return 4;
+    return 0;  // no such day in that month
+}
+
+bool DateField::takeEntry() {
+    const QString text = fieldText();
+    if (text == stored_) return false;
+    stored_ = text;
+    return true;
+}
+
+void DateField::restoreEntry() {
+    const QString back = stored_;
+    setFieldText(back);
+}
+
 DateEdit::DateEdit(QWidget* parent)
-    : QWidget(parent),
-      edit_(new MaskedField(QStringLiteral("__.__.____"), u' ', this)),
-      button_(new QToolButton(this)) {
+    : QWidget(parent), edit_(new DateField(this)), button_(new QToolButton(this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -28,46 +84,9 @@ DateEdit::DateEdit(QWidget* parent)
     button_->setFocusPolicy(Qt::NoFocus);
     button_->setFixedWidth(16);
     setFocusProxy(edit_);
-    connect(edit_, &MaskedField::changed, this, [this] {
-        followEdit();
-        emit changed();
-    });
+    connect(edit_, &MaskedField::committed, this, &DateEdit::committed);
     connect(edit_, &MaskedField::refused, this, &DateEdit::refused);
     connect(button_, &QToolButton::clicked, this, &DateEdit::openCalendar);
-}
-
-QString DateEdit::fieldText() const {
-    QString text = QStringLiteral("  .  .    ");
-    static constexpr int at[] = {0, 1, 3, 4, 6, 7, 8, 9};
-    for (int i = 0; i < edit_->slotCount(); ++i)
-        if (!edit_->slotEmpty(i)) text[at[i]] = edit_->slotAt(i);
-    return text;
-}
-
-void DateEdit::setFieldText(const QString& text) {
-    static constexpr int at[] = {0, 1, 3, 4, 6, 7, 8, 9};
-    QString digits;
-    for (int i : at) digits += i < text.size() ? text[i] : QChar(u' ');
-    stored_ = text;
-    edit_->setSlots(digits);
-    if (storable()) stored_ = fieldText();
-}
-
-bool DateEdit::storable() const {
-    int filled = 0;
-    for (int i = 0; i < edit_->slotCount(); ++i) filled += edit_->slotEmpty(i) ? 0 : 1;
-    if (filled == 0) return true;
-    if (filled < edit_->slotCount()) return false;
-    // The evaluation's own conversion decides what a valid date is.
-    try {
-        return StrToDate(fieldText()).isValid();
-    } catch (const AppError&) {
-        return false;
-    }
-}
-
-void DateEdit::followEdit() {
-    if (storable()) stored_ = fieldText();
 }
 
 void DateEdit::setDate(const QDate& day) {

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/widgets/MaskedField.h"
 
+#include "ui/ErrorReport.h"
+
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QKeyEvent>
 
 namespace zorelik {
@@ -20,6 +23,13 @@ MaskedField::MaskedField(const QString& layout, QChar blank, QWidget* parent)
     setAttribute(Qt::WA_InputMethodEnabled, false);
     setMaxLength(int(layout_.size()));
     render(0);
+    pause_.setSingleShot(true);
+    pause_.setInterval(PauseMs);
+    connect(&pause_, &QTimer::timeout, this, [this] { commitEntry(false); });
+}
+
+QString MaskedField::invalidInputMessage() {
+    return QStringLiteral("Введено неверное значение.  Нажмите Esc для отмены изменений");
 }
 
 QString MaskedField::slotString() const {
@@ -41,6 +51,9 @@ void MaskedField::setSlots(const QString& digits) {
     for (int i = 0; i < next.size() && i < digits.size(); ++i)
         if (digits[i].isDigit() && digits[i].unicode() < 128) next[i] = digits[i];
     userModified_ = false;
+    refusalPending_ = false;
+    ++generation_;
+    pause_.stop();
     if (next == slots_) return;
     slots_ = next;
     render(cursorPosition());
@@ -82,7 +95,65 @@ void MaskedField::userEdit(const QString& before, int cursor) {
     render(cursor);
     if (slotString() == before) return;
     userModified_ = true;
+    pause_.start();
     emit changed();
+}
+
+void MaskedField::acceptEntry() {
+    pause_.stop();
+    userModified_ = false;
+    refusalPending_ = false;
+    if (takeEntry()) emit committed();
+}
+
+bool MaskedField::commitEntry(bool refuse) {
+    if (!userModified_) return true;
+    if (entryAcceptable()) {
+        acceptEntry();
+        return true;
+    }
+    if (refuse) refuseEntry();
+    return false;
+}
+
+void MaskedField::refuseEntry() {
+    pause_.stop();
+    QApplication::beep();
+    refusalPending_ = true;
+    emit refused();
+    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
+    putCursorOnSlot(refusalSlot());
+    // The report is modal: it waits until the focus change in progress has finished.
+    QTimer::singleShot(0, this, [] { ShowErrorReport(invalidInputMessage()); });
+}
+
+void MaskedField::dropEntry() {
+    if (!userModified_ && !refusalPending_) return;
+    restoreEntry();
+    userModified_ = false;
+    refusalPending_ = false;
+    ++generation_;
+    pause_.stop();
+}
+
+bool MaskedField::takeEscape() {
+    if (!userModified_ && !refusalPending_) return false;
+    dropEntry();
+    putCursorOnSlot(0);
+    return true;
+}
+
+void MaskedField::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    if (!userModified_ || commitEntry(false)) return;
+    // Switching windows or opening a popup is no leaving of the field.
+    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
+    // Decided once the event that took the focus has run: a click on another rule shows that
+    // rule, which drops this entry, and nothing is left to refuse over the rule now shown.
+    const int generation = generation_;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation == generation_ && userModified_) refuseEntry();
+    });
 }
 
 void MaskedField::typeDigit(QChar d) {
@@ -144,6 +215,10 @@ void MaskedField::keyPressEvent(QKeyEvent* e) {
     const QString typed = e->text();
     const bool printable = !typed.isEmpty() && typed[0].isPrint() &&
                            !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && userModified_) {
+        commitEntry(true);
+        return;
+    }
     if (!printable) {
         // Tab, Enter, Esc and the rest belong to the window.
         e->ignore();

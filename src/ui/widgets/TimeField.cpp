@@ -1,22 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/widgets/TimeField.h"
 
-#include "ui/ErrorReport.h"
-
-#include <QApplication>
-#include <QFocusEvent>
-#include <QTimer>
-
 namespace zorelik {
 
-TimeField::TimeField(QWidget* parent) : MaskedField(QStringLiteral("__:__"), u'#', parent) {
-    // Connected before anyone else, so that the field's listeners see the new stored text.
-    connect(this, &MaskedField::changed, this, &TimeField::followEdit);
-}
-
-QString TimeField::invalidInputMessage() {
-    return QStringLiteral("Введено неверное значение.  Нажмите Esc для отмены изменений");
-}
+TimeField::TimeField(QWidget* parent) : MaskedField(QStringLiteral("__:__"), u'#', parent) {}
 
 QString TimeField::fieldText() const {
     QString text;
@@ -32,46 +19,38 @@ void TimeField::setFieldText(const QString& text) {
     QString digits(slotCount(), u' ');
     const int n = qMin(int(text.size()), slotCount());
     for (int k = 0; k < n; ++k) digits[slotCount() - 1 - k] = text[text.size() - 1 - k];
-    refusalPending_ = false;
-    // Set before the positions, whose change signal the rule's store follows.
+    const QString before = stored_;
     stored_ = text;
     setSlots(digits);
     if (complete()) stored_ = fieldText();
+    if (stored_ != before) emit committed();
 }
 
-void TimeField::followEdit() {
-    if (!complete()) return;
-    stored_ = fieldText();
-    refusalPending_ = false;
+bool TimeField::validTime() const {
+    return complete() && digit(0) * 10 + digit(1) <= 23 && digit(2) * 10 + digit(3) <= 59;
 }
 
-bool TimeField::takeEscape() {
-    if (!refusalPending_) return false;
+int TimeField::refusalSlot() const {
+    if (const int empty = firstEmptyRequired(); empty >= 0) return empty;
+    return digit(0) * 10 + digit(1) > 23 ? 0 : 2;
+}
+
+bool TimeField::takeEntry() {
+    const QString text = fieldText();
+    if (text == stored_) return false;
+    stored_ = text;
+    return true;
+}
+
+void TimeField::restoreEntry() {
     const QString back = stored_;
     setFieldText(back);
-    putCursorOnSlot(0);
-    return true;
 }
 
 int TimeField::firstEmptyRequired() const {
     for (int i = 1; i < slotCount(); ++i)
         if (slotEmpty(i)) return i;
     return -1;
-}
-
-void TimeField::focusOutEvent(QFocusEvent* e) {
-    MaskedField::focusOutEvent(e);
-    // Switching windows or opening a popup is no leaving of the field.
-    if (e->reason() == Qt::ActiveWindowFocusReason || e->reason() == Qt::PopupFocusReason) return;
-    const int empty = firstEmptyRequired();
-    if (!isUserModified() || empty < 0) return;
-    QApplication::beep();
-    refusalPending_ = true;
-    emit refused();
-    setFocus(Qt::OtherFocusReason);
-    putCursorOnSlot(empty);
-    // The report is modal: it waits until the focus change in progress has finished.
-    QTimer::singleShot(0, this, [] { ShowErrorReport(invalidInputMessage()); });
 }
 
 }  // namespace zorelik
