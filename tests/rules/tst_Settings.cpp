@@ -141,8 +141,11 @@ void SettingsTest::ruleCount_data() {
     QTest::newRow("above the store") << "99" << 21 << QString();
     QTest::newRow("empty") << "" << 0 << "'' is not a valid integer value";
     QTest::newRow("letters") << "abc" << 0 << "'abc' is not a valid integer value";
-    QTest::newRow("out of range") << "2147483648" << 0
-                                  << "'2147483648' is not a valid integer value";
+    // Beyond any integer is still above the store: the first 21 load, with the notice.
+    QTest::newRow("just beyond an integer") << "2147483648" << 21 << QString();
+    QTest::newRow("far beyond an integer") << " +99999999999" << 21 << QString();
+    QTest::newRow("far below an integer")
+        << "-99999999999" << 0 << "'-99999999999' is not a valid integer value";
 }
 
 void SettingsTest::ruleCount() {
@@ -176,12 +179,12 @@ void SettingsTest::ruleCount() {
 
     // An unreadable count, or one the store cannot hold, must not cost the stored rules: a copy
     // keeps them, and the rules left out are told once.
-    const bool overflow = count == u"99";
+    const bool overflow = rules == MaxRules;
     QCOMPARE(p.settings.LoadNotice,
-             overflow ? QStringLiteral("Правил в файле настроек: 99, а программа держит не больше "
+             overflow ? QStringLiteral("Правил в файле настроек: %2, а программа держит не больше "
                                        "21. Загружены первые 21.\n\nВсе правила сохранены в "
                                        "копии: «%1».")
-                            .arg(copyPath)
+                            .arg(copyPath, count.trimmed())
                       : QString());
     QFile copy(copyPath);
     QCOMPARE(copy.exists(), !error.isEmpty() || overflow);
