@@ -60,7 +60,6 @@ int main(int argc, char** argv) {
                             "Не удаётся проверить, не запущена ли программа уже (%1); она "
                             "работает без этой проверки")
                             .arg(instance.failure());
-            std::fprintf(stderr, "zorelik: %s\n", qPrintable(unchecked));
             break;
         case SingleInstance::Outcome::First:
             break;

@@ -182,8 +182,10 @@ void Settings::LoadSettings() {
         if (!LoadNotice.isEmpty()) LoadNotice += QStringLiteral("\n\n");
         LoadNotice += text;
     };
+    QString keptCopy;  // a copy of the file made by this load
     if (count > MaxRules) {
         const QString copy = keepCopyOf(ini);
+        keptCopy = copy;
         notice(QStringLiteral("Правил в файле настроек: %1, а программа держит не больше %2. "
                               "Загружены первые %2.")
                    .arg(count == std::numeric_limits<int>::max() ? countText.trimmed()
@@ -203,12 +205,15 @@ void Settings::LoadSettings() {
     // A save keeps what the rules say, not always every byte of the file: told before it
     // happens, and the file as it was is kept beside it by the first save that writes.
     if (const QStringList losses = savingLosses(file, store_); !losses.isEmpty()) {
-        keepBeforeSave_ = readFrom_ == file_;
+        // A copy this load made already keeps the file as it was.
+        keepBeforeSave_ = readFrom_ == file_ && keptCopy.isEmpty();
         QString text = QStringLiteral("Сохранение изменит файл настроек %1:").arg(ini);
         for (const QString& l : losses) text += QStringLiteral("\n— ") + l + u';';
         text.chop(1);
         text += u'.';
-        if (keepBeforeSave_)
+        if (!keptCopy.isEmpty())
+            text += QStringLiteral("\n\nПрежний файл сохранён в копии «%1».").arg(keptCopy);
+        else if (keepBeforeSave_)
             text += QStringLiteral(
                         "\n\nПрежний файл будет сохранён в копии «%1» перед первым "
                         "сохранением.")
