@@ -233,7 +233,7 @@ void UsersOwnFilesTest::twoCopiesOneSettingsFileOneInstance() {
     if (!root_) QSKIP("read-only folders root cannot write need a read-only mount");
     QTemporaryDir programs, home;
     const QByteArray at = enc(programs.path());
-    QVERIFY(mount("tmpfs", at.constData(), "tmpfs", 0, "size=96m") == 0);
+    QVERIFY(mount("tmpfs", at.constData(), "tmpfs", 0, "size=96m,mode=0700") == 0);
     struct Unmount {
         QByteArray at;
         ~Unmount() { umount2(at.constData(), MNT_DETACH); }
