@@ -58,6 +58,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         before << v;
     }
 
+    // What the file tells of a save (no line it would lose, the values it would cut) is so:
+    // with no line to lose every value comes back from its bytes, and a cut value is one that
+    // reads as 1023 characters.
+    {
+        const ProfileFile through(file.bytes());
+        const bool nothingLost = file.unsavable().isEmpty();
+        for (int i = 0; i < KnownNames().size(); ++i) {
+            const QString& n = KnownNames()[i];
+            const QString s = n.section(u'/', 0, 0), k = n.section(u'/', 1);
+            if (nothingLost)
+                Check(through.read(s, k, def) == before[i], "nothing lost keeps every value", n);
+            if (file.readCuts(s, k)) Check(before[i].size() == 1023, "a cut value reads 1023", n);
+        }
+    }
+
     file.write(section, key, value);
     Check(file.read(section, key, def) == AsRead(value), "a written key reads back",
           name + QStringLiteral(" = ") + value);

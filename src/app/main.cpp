@@ -41,9 +41,15 @@ int main(int argc, char** argv) {
             stderr);
     const QString exePath = QCoreApplication::applicationFilePath();
 
-    // One instance per program file: a key that no folder's state can change, so that a
-    // settings folder turned read-only never lets a second instance start beside the first.
-    SingleInstance instance(exePath, QFileInfo(SettingsFileFor(exePath)).absolutePath());
+    // The settings file is decided here, once for the run, and names the instance: two copies
+    // of the program on the same settings are one alarm clock. A start that would have decided
+    // on the file beside the program (its folder has turned read-only since) asks that one too.
+    RuleStore store;
+    const LinuxSettingsLocation location;
+    Settings settings(store, exePath, location);
+    const QString settingsFile = settings.IniFileName();
+    SingleInstance instance(settingsFile, QFileInfo(settingsFile).absolutePath());
+    instance.alsoAsk(SettingsFileBeside(exePath));
     QString unchecked;
     switch (instance.start()) {
         case SingleInstance::Outcome::Activated:
@@ -54,16 +60,12 @@ int main(int argc, char** argv) {
                             "Не удаётся проверить, не запущена ли программа уже (%1); она "
                             "работает без этой проверки")
                             .arg(instance.failure());
-            std::fprintf(stderr, "zorelik: %s\n", qPrintable(unchecked));
             break;
         case SingleInstance::Outcome::First:
             break;
     }
     platform.tellLimits();
 
-    RuleStore store;
-    const LinuxSettingsLocation location;
-    Settings settings(store, exePath, location);
     TForm1 form(store, settings);
     Core core = BuildCore(store, form);
     Guarded([&] { form.FormCreate(QDate::currentDate()); });

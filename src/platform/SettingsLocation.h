@@ -16,6 +16,10 @@ class SettingsLocation {
     // The file the start-up load reads: the settings file, or an older copy whose place the
     // user cannot write, read until the first save has made the settings file.
     virtual QString readFileFor(const QString& exePath) const { return settingsFileFor(exePath); }
+    // A settings file passed over because someone else could have put it there or could
+    // change it (another user's file, or one in a folder others can write): the user is told.
+    // Empty when none was.
+    virtual QString refusedFileFor(const QString& /*exePath*/) const { return {}; }
 };
 
 }  // namespace zorelik

@@ -8,7 +8,8 @@
 namespace zorelik {
 
 // Starts a program (or opens a file with the desktop's default application) and returns at
-// once; never waits for it, never reports a failure to start in a window.
+// once; never waits for it, never shows a window of its own: why a start failed is left in
+// lastFailure for the caller to tell.
 class ShellLauncher {
   public:
     virtual ~ShellLauncher() = default;
@@ -17,6 +18,9 @@ class ShellLauncher {
     // Returns the started child, or 0 when nothing was started.
     virtual ProcessId ShellLaunch(const QString& file, const QString& parameters,
                                   const QString& workingDir) = 0;
+    // Why the last ShellLaunch started nothing, worded for the user and naming the path;
+    // empty when it started, or when the launcher cannot tell.
+    virtual QString lastFailure() const { return {}; }
 
     // The questions below are about a child this launcher started and has not yet seen end;
     // for any other process they answer no and do nothing, so that no foreign process is

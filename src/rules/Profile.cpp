@@ -132,6 +132,42 @@ int ProfileFile::findKey(int sectionLine, QStringView key) const {
     return -1;
 }
 
+QList<ProfileFile::Unsavable> ProfileFile::unsavable() const {
+    QList<Unsavable> out;
+    QString section;
+    for (const QString& l : lines_) {
+        if (const QStringView name = sectionName(l); !name.isNull()) section = name.toString();
+        QStringEncoder encode("windows-1251");
+        QStringDecoder decode("windows-1251");
+        const QByteArray bytes = encode(l);
+        if (!encode.hasError() && decode(bytes) == l) continue;
+        QString chars;
+        for (qsizetype i = 0; i < l.size(); ++i) {
+            // A character beyond the basic plane is two halves, lost together.
+            const qsizetype n = l[i].isHighSurrogate() && i + 1 < l.size() ? 2 : 1;
+            const QString c = l.mid(i, n);
+            i += n - 1;
+            QStringEncoder one("windows-1251");
+            const QByteArray b = one(c);
+            if ((one.hasError() || QStringDecoder("windows-1251")(b) != c) && !chars.contains(c))
+                chars += c;
+        }
+        const QStringView key = keyName(l);
+        out.push_back({section, key.isNull() ? l : key.toString(), chars});
+    }
+    return out;
+}
+
+bool ProfileFile::readCuts(QStringView section, QStringView key) const {
+    const int s = findSection(section);
+    const int k = s < 0 ? -1 : findKey(s, key);
+    if (k < 0) return false;
+    QStringView v = trimmed(QStringView(lines_[k]).mid(lines_[k].indexOf(u'=') + 1));
+    if (v.size() >= 2 && (v.front() == u'"' || v.front() == u'\'') && v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    return v.size() > MaxValueLength;
+}
+
 QString ProfileFile::read(QStringView section, QStringView key, const QString& def) const {
     const int s = findSection(section);
     const int k = s < 0 ? -1 : findKey(s, key);
@@ -259,8 +295,40 @@ QString OwnLinkTarget(const QString& path) {
     return {};
 }
 
+namespace {
+
+// Owned by the user or root, and writable by no one else (a group counts when it is not the
+// user's own).
+bool othersMayWrite(const struct stat& st) {
+    if (st.st_uid != ::getuid() && st.st_uid != 0) return true;
+    if (st.st_mode & S_IWOTH) return true;
+    return (st.st_mode & S_IWGRP) && st.st_gid != ::getgid();
+}
+
+bool othersMayWriteFolderOf(const QByteArray& file) {
+    const qsizetype slash = file.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? "/" : file.left(slash);
+    struct stat st {};
+    return ::stat(folder.constData(), &st) == 0 && othersMayWrite(st);
+}
+
+}  // namespace
+
+bool OthersCanChange(const QString& path) {
+    const QByteArray at = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    // The link's own folder: who can write there can put another link in its place.
+    if (othersMayWriteFolderOf(at)) return true;
+    const QString target = OwnLinkTarget(QFile::decodeName(at));
+    if (target.isEmpty()) return true;
+    const QByteArray to = QFile::encodeName(QFileInfo(target).absoluteFilePath());
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0 && othersMayWrite(st)) return true;
+    return to != at && othersMayWriteFolderOf(to);
+}
+
 bool WriteProfileString(QStringView section, QStringView key, const QString& value,
                         const QString& path) {
+    if (OthersCanChange(path)) return false;
     const QString target = OwnLinkTarget(path);
     if (target.isEmpty()) return false;
     bool read = false;

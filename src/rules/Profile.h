@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -29,6 +30,17 @@ class ProfileFile {
 
     // windows-1251, CRLF after every line.
     QByteArray bytes() const;
+    // What a save would not keep of the text read: the lines holding characters that
+    // windows-1251 cannot hold (read from a UTF-8 file), each as its key (the whole line when
+    // it is no key) and the characters lost.
+    struct Unsavable {
+        QString section, key, chars;
+    };
+    QList<Unsavable> unsavable() const;
+    // Whether the key's value is longer than read() gives (1023 characters): writing it back
+    // cuts it.
+    bool readCuts(QStringView section, QStringView key) const;
+
     // Whether bytes() are exactly what load() read: saving would change nothing on disk.
     bool unchanged() const { return bytes() == loaded_; }
     // Atomic and durable: a temporary file of a fresh, unique name in the same folder (created
@@ -49,8 +61,16 @@ class ProfileFile {
 // to someone else (planted in a shared folder) or cannot be read.
 QString OwnLinkTarget(const QString& path);
 
+// Whether someone other than the user could have put in, or could change, what path holds: a
+// link on the way that is not the user's (see OwnLinkTarget), or the file, or the folder it is
+// in, owned by another user (root excepted) or writable by others or by a group other than the
+// user's own. A file that is not there is judged by its folder. Such a file is never read or
+// written: what it says is not the user's.
+bool OthersCanChange(const QString& path);
+
 // One key at a time, as the other platform's private-profile service does it. A write goes
-// through OwnLinkTarget, and never replaces a file that is there but cannot be read.
+// through OwnLinkTarget, never into a file others can change (OthersCanChange), and never
+// replaces a file that is there but cannot be read.
 QString ReadProfileString(QStringView section, QStringView key, const QString& def,
                           const QString& path);
 bool WriteProfileString(QStringView section, QStringView key, const QString& value,

@@ -110,6 +110,25 @@ bool ReadActionIsTV(const QString& text, int& pos) {
     return ExtractField(text, pos, u":") == u"0";
 }
 
+CommandFields ReadCommand(const QString& text, int& pos) {
+    CommandFields c;
+    const int start = pos < 1 ? 0 : pos - 1;
+    if (start < text.size() && text[start] == u'"') {
+        if (const qsizetype close = text.indexOf(u'"', start + 1); close > start) {
+            c.program = text.mid(start + 1, close - start - 1);
+            // The parameters begin after the blank that follows the closing quote.
+            int after = int(close) + 2;
+            if (after <= text.size() && text[after - 1] == u' ') ++after;
+            pos = after;
+            c.parameters = ExtractField(text, pos, u"");
+            return c;
+        }
+    }
+    c.program = ExtractField(text, pos, u" ");
+    c.parameters = ExtractField(text, pos, u"");
+    return c;
+}
+
 RuleFields ReadRuleFields(const QString& text) {
     auto choice = [](int n) { return n > 1 ? 1 : n; };
     RuleFields r;

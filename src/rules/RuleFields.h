@@ -54,6 +54,14 @@ void SkipToAction(const QString& text, int& pos);
 // Whether the action is the TV program (action 0); pos is then at its channel.
 bool ReadActionIsTV(const QString& text, int& pos);
 
+// The command line of action 1, from pos: the program up to the first blank, the rest its
+// parameters; a program in double quotes ("/opt/my dir/prog.sh" -x) is taken whole, quotes
+// removed, so that a path with blanks can be started.
+struct CommandFields {
+    QString program, parameters;
+};
+CommandFields ReadCommand(const QString& text, int& pos);
+
 // --- The whole text, for showing and storing.
 struct RuleFields {
     QString name;

@@ -32,7 +32,8 @@ class Settings {
     // begun (the disk may take long); SaveHeld then makes the save owed, if any (throws).
     void holdSaves(bool on) { holding_ = on; }
     void SaveHeld();
-    // The settings file was there at start but could not be read: it is never written.
+    // The settings file was there at start but could not be read, or someone else can change
+    // it: it is never written.
     bool unreadableAtStart() const { return unreadable_; }
 
     // The settings file, decided at the first call and kept for the run.
@@ -51,9 +52,12 @@ class Settings {
     QString exePath_;
     const SettingsLocation& location_;
     bool unreadable_ = false;
+    // What the load read holds more than a save keeps (a cut line, characters windows-1251
+    // cannot hold): the first save that writes keeps the file as it was in a copy.
+    bool keepBeforeSave_ = false;
     bool holding_ = false, owed_ = false;
     // Where the file lives, and what the load reads: asked of the location once.
-    mutable QString file_, readFrom_;
+    mutable QString file_, readFrom_, refused_;
 };
 
 }  // namespace zorelik

@@ -249,14 +249,29 @@ ProcessId Scheduler::RunAction(const QString& text, int& pos) {
         const QString channel = ExtractField(text, pos, u"");
         if (tvPath.isEmpty()) return 0;  // no program: no hand-over file either
         const QString handOver = HandOverFileName(tvPath);
+        // In a folder others can write (or their file), the channel is not the user's to give:
+        // the TV program is not started on what someone else may have put there.
+        if (OthersCanChange(handOver))
+            throw AppError(QStringLiteral("Файл %1 не записан: его или папку, в которой он лежит, "
+                                          "может изменить другой пользователь")
+                               .arg(handOver));
         if (!WriteProfileString(u"MainTVCtl", u"InitCh", channel, handOver)) {
             throw AppError(QStringLiteral("Невозможно записать на %1").arg(handOver));
         }
-        return ports_.launcher.ShellLaunch(tvPath, QString(), FolderOf(tvPath));
+        const ProcessId tv = ports_.launcher.ShellLaunch(tvPath, QString(), FolderOf(tvPath));
+        if (tv == 0) CannotStart(ports_.launcher.lastFailure(), tvPath);
+        return tv;
     }
-    const QString program = ExtractField(text, pos, u" ");
-    if (!program.isEmpty()) ports_.launcher.ShellLaunch(program, ExtractField(text, pos, u""), {});
+    const CommandFields command = ReadCommand(text, pos);
+    if (!command.program.isEmpty() &&
+        ports_.launcher.ShellLaunch(command.program, command.parameters, {}) == 0)
+        CannotStart(ports_.launcher.lastFailure(), command.program);
     return 0;  // other programs are never stopped
+}
+
+void Scheduler::CannotStart(const QString& why, const QString& program) {
+    host_.actionFailed(why.isEmpty() ? QStringLiteral("Невозможно запустить «%1»").arg(program)
+                                     : why);
 }
 
 void Scheduler::StopRule(int i) {

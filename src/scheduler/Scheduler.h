@@ -99,6 +99,8 @@ class Scheduler {
     void SaveHeld(bool shown) noexcept;
     // The TV program it started, or 0.
     ProcessId RunAction(const QString& text, int& pos);
+    // The action's program did not start: told to the host (see SchedulerHost::actionFailed).
+    void CannotStart(const QString& why, const QString& program);
     // The stop of a TV rule whose program, started by us, still runs: closes a window of the
     // title that belongs to it, or, when no window bears the title, ends the program. False
     // when windows of the title are there but none of ours: the title alone decides then.

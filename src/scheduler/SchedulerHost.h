@@ -20,6 +20,10 @@ class SchedulerHost : public virtual UserOptions {
     // AppError).
     virtual void holdSaves(bool on) = 0;
     virtual void saveHeld() = 0;
+    // A firing's action could not start its program (or open its file): message names the
+    // path and says why, worded for the user. The window shows it in its status line; the
+    // firing's own report (a notification) can carry the same text.
+    virtual void actionFailed(const QString& /*message*/) {}
 };
 
 }  // namespace zorelik

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/ErrorReport.h"
 
+#include <cstdio>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -34,6 +36,9 @@ void ShowErrorReport(const QString& message) {
         ReportSink()(text);
         return;
     }
+    // Also in the session's log: a box may go unseen (on a screen left alone, say).
+    std::fprintf(stderr, "zorelik: %s\n", qPrintable(text));
+    std::fflush(stderr);
     // No parent: the main window may be hidden in the tray, and the box must still show.
     QMessageBox box(QMessageBox::Critical,
                     ApplicationTitle(QCoreApplication::applicationFilePath()), text,

@@ -30,6 +30,20 @@ QString FormPlacement::PlacementFileName(const QString& settingsFileName) {
            QFileInfo(settingsFileName).fileName();
 }
 
+bool FormPlacement::othersCanChange() const {
+    if (!OthersCanChange(fileName_)) return false;
+    // Told once a run, though both windows keep their places there.
+    static QStringList told;
+    if (!told.contains(fileName_)) {
+        told << fileName_;
+        qWarning(
+            "zorelik: the windows' places in %s are neither read nor written: another user "
+            "could have put the file there or can change it",
+            qPrintable(fileName_));
+    }
+    return true;
+}
+
 bool FormPlacement::eventFilter(QObject* watched, QEvent* event) {
     if (watched != &form_) return false;
     if (event->type() == QEvent::Show) {
@@ -46,7 +60,7 @@ bool FormPlacement::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FormPlacement::restore() {
-    const ProfileFile file = ProfileFile::load(fileName_);
+    const ProfileFile file = othersCanChange() ? ProfileFile() : ProfileFile::load(fileName_);
     const QStringList pos = file.read(section_, u"NormPos", QString()).split(u',');
     bool okLeft = false, okTop = false;
     QPoint at;
@@ -94,9 +108,9 @@ void FormPlacement::placeFrame() {
 }
 
 void FormPlacement::save(bool atExit) {
-    if (!shown_) return;
+    if (!shown_ || othersCanChange()) return;
     bool read = false;
-    ProfileFile file = ProfileFile::load(fileName_, &read);
+    ProfileFile file = ProfileFile::load(OwnLinkTarget(fileName_), &read);
     // A file that is there but cannot be read keeps what it holds.
     if (!read && QFileInfo(fileName_).exists()) return;
     const QRect r = form_.frameGeometry();
@@ -114,7 +128,8 @@ void FormPlacement::save(bool atExit) {
     file.write(section_, u"Visible", atExit ? QStringLiteral("1") : QStringLiteral("0"));
     // Placement is a comfort: a config folder that cannot be written costs nothing else.
     QDir().mkpath(QFileInfo(fileName_).absolutePath());
-    file.save(fileName_);
+    // Through the user's own link, as the settings.
+    if (const QString target = OwnLinkTarget(fileName_); !target.isEmpty()) file.save(target);
 }
 
 }  // namespace zorelik

@@ -38,6 +38,8 @@ class FormPlacement : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Whether someone else can change the file (see OthersCanChange): it is left alone then.
+    bool othersCanChange() const;
     void placeFrame();
 
     QWidget& form_;

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
+#include <QStatusBar>
 
 namespace zorelik {
 
@@ -268,6 +269,10 @@ void TForm1::selectAndShowRule(int i) {
     editor_->selectRuleRow(i);
     editor_->ShowRule(i);
 }
+void TForm1::actionFailed(const QString& message) {
+    ui_->StatusBar1->showMessage(message);
+}
+
 void TForm1::setGroupCaption(const QString& caption) {
     editor_->setGroupCaption(caption);
 }

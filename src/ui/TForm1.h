@@ -111,6 +111,8 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     void setGroupCaption(const QString& caption) override;
     void holdSaves(bool on) override { settings_.holdSaves(on); }
     void saveHeld() override { settings_.SaveHeld(); }
+    // In the status line, until the next one.
+    void actionFailed(const QString& message) override;
 
   signals:
     // The main window has been closed: the program ends.

@@ -35,6 +35,10 @@ class LaunchSafetyTest : public QObject {
     void cleanupTestCase();
     void argumentsArriveExactly_data();
     void argumentsArriveExactly();
+    void quotedProgramTakenWhole_data();
+    void quotedProgramTakenWhole();
+    void cannotStartIsToldNamingThePath_data();
+    void cannotStartIsToldNamingThePath();
 
   private:
     QTemporaryDir dir_;
@@ -117,6 +121,59 @@ void LaunchSafetyTest::argumentsArriveExactly() {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
     QCOMPARE(Recorded(out), expected);
     QVERIFY2(!QFile::exists(dir_.filePath(QStringLiteral("CANARY"))), "a shell ran the line");
+}
+
+void LaunchSafetyTest::quotedProgramTakenWhole_data() {
+    QTest::addColumn<QString>("command");  // %1: the folder with blanks
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("with parameters")
+        << "\"%1/запись\" --min \"two words\"" << QStringList{"--min", "two words"};
+    QTest::newRow("without parameters") << "\"%1/запись\"" << QStringList{};
+    QTest::newRow("blanks after the quote") << "\"%1/запись\"   a  b" << QStringList{"a", "b"};
+}
+
+// A program in a folder with a blank, its path in double quotes: started whole, no shell, the
+// rest split into its arguments as before.
+void LaunchSafetyTest::quotedProgramTakenWhole() {
+    QFETCH(QString, command);
+    QFETCH(QStringList, expected);
+    const QString folder = dir_.filePath(QStringLiteral("my programs"));
+    QVERIFY(QDir().mkpath(folder));
+    QFile::remove(folder + QStringLiteral("/запись"));
+    QVERIFY(QFile::copy(Recorder, folder + QStringLiteral("/запись")));
+    const QString out = dir_.filePath(QStringLiteral("argv"));
+    QFile::remove(out);
+    qputenv("ZORELIK_ARGV_OUT", QFile::encodeName(out));
+
+    PortRig<ProcessLauncher> rig;
+    rig.addRule(QStringLiteral("Запуск,T,0000-2359,0:1111111,0,0,1:") + command.arg(folder));
+    QCOMPARE(rig.tickAt(rig.clock.now()), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
+    QCOMPARE(Recorded(out), expected);
+    QVERIFY(rig.host.actionFailures.isEmpty());
+}
+
+void LaunchSafetyTest::cannotStartIsToldNamingThePath_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("a quoted path that is not there")
+        << "\"/nonexistent/my dir/prog.sh\" -x"
+        << "Невозможно запустить «/nonexistent/my dir/prog.sh»: нет такой программы или файла";
+    QTest::newRow("an unquoted path cut at its blank")
+        << "/nonexistent/my dir/prog.sh"
+        << "Невозможно запустить «/nonexistent/my»: нет такой программы или файла";
+}
+
+// A program that cannot start is told to the window (its status line), naming the path; the
+// firing goes on as before.
+void LaunchSafetyTest::cannotStartIsToldNamingThePath() {
+    QFETCH(QString, command);
+    QFETCH(QString, told);
+    PortRig<ProcessLauncher> rig;
+    rig.addRule(QStringLiteral("Запуск,T,0000-2359,0:1111111,0,0,1:") + command);
+    QCOMPARE(rig.tickAt(rig.clock.now()), QString());
+    QCOMPARE(rig.host.shown.size(), 1);
+    QCOMPARE(rig.host.actionFailures, QStringList{told});
 }
 
 QTEST_GUILESS_MAIN(LaunchSafetyTest)

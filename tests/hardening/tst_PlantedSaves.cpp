@@ -73,6 +73,20 @@ QByteArray written(Writer w) {
 
 enum class Plant { LinkToVictim, Fifo, Leftover };
 
+// How a file and its folder were set up, for OthersCanChange.
+enum class Setup {
+    OwnFile,
+    NoFile,
+    OwnFileOwnGroupWritable,
+    OwnLinkToOwnFile,
+    SharedFolder,  // mode 1777
+    FileWritableByAll,
+    OthersFile,
+    OthersFolder,
+    FileWritableByOthersGroup,
+    OthersLink,
+};
+
 }  // namespace
 
 class PlantedSavesTest : public QObject {
@@ -85,6 +99,8 @@ class PlantedSavesTest : public QObject {
     void handOverLink_data();
     void handOverLink();
     void unreadableHandOverIsKept();
+    void othersCanChange_data();
+    void othersCanChange();
 
   private:
     std::unique_ptr<QTemporaryDir> dir_;
@@ -209,6 +225,79 @@ void PlantedSavesTest::unreadableHandOverIsKept() {
     QVERIFY(!asNobody([&] { return writeWith(Writer::HandOver, file); }));
     QCOMPARE(contents(file), before);
     QCOMPARE(temporaries(tv), QStringList());
+}
+
+void PlantedSavesTest::othersCanChange_data() {
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<bool>("needsRoot");
+    QTest::addColumn<bool>("others");
+    QTest::newRow("the user's file in the user's folder") << Setup::OwnFile << false << false;
+    QTest::newRow("no file yet") << Setup::NoFile << false << false;
+    QTest::newRow("writable by the user's own group")
+        << Setup::OwnFileOwnGroupWritable << false << false;
+    QTest::newRow("the user's link to the user's file")
+        << Setup::OwnLinkToOwnFile << false << false;
+    QTest::newRow("in a world-writable folder (1777)") << Setup::SharedFolder << false << true;
+    QTest::newRow("writable by everyone") << Setup::FileWritableByAll << false << true;
+    QTest::newRow("another user's file") << Setup::OthersFile << true << true;
+    QTest::newRow("in another user's folder") << Setup::OthersFolder << true << true;
+    QTest::newRow("writable by another group") << Setup::FileWritableByOthersGroup << true << true;
+    QTest::newRow("another user's link") << Setup::OthersLink << true << true;
+}
+
+// Who besides the user (and root) could have put in, or can change, what a file holds.
+void PlantedSavesTest::othersCanChange() {
+    QFETCH(Setup, setup);
+    QFETCH(bool, needsRoot);
+    QFETCH(bool, others);
+    if (needsRoot && ::geteuid() != 0) QSKIP("giving a file to another user needs root");
+    QString folder = folder_ + QStringLiteral("/f");
+    QVERIFY(QDir().mkdir(folder));
+    QString file = folder + QStringLiteral("/zorelik.INI");
+    if (setup != Setup::NoFile) QVERIFY(put(file, "[S]\r\n"));
+    QVERIFY(::chmod(enc(file).constData(), 0644) == 0 || setup == Setup::NoFile);
+    const QByteArray f = enc(file);
+    switch (setup) {
+        case Setup::OwnFile:
+        case Setup::NoFile:
+            break;
+        case Setup::OwnFileOwnGroupWritable:
+            QVERIFY(::chown(f.constData(), ::getuid(), ::getgid()) == 0);
+            QVERIFY(::chmod(f.constData(), 0664) == 0);
+            break;
+        case Setup::OwnLinkToOwnFile:
+        case Setup::OthersLink: {
+            const QString link = folder + QStringLiteral("/link.INI");
+            QVERIFY(::symlink("zorelik.INI", enc(link).constData()) == 0);
+            if (setup == Setup::OthersLink)
+                QVERIFY(::lchown(enc(link).constData(), Nobody, Nobody) == 0);
+            file = link;
+            break;
+        }
+        case Setup::SharedFolder:
+            QVERIFY(::chmod(enc(folder).constData(), 01777) == 0);
+            break;
+        case Setup::FileWritableByAll:
+            QVERIFY(::chmod(f.constData(), 0666) == 0);
+            break;
+        case Setup::OthersFile:
+            QVERIFY(::chown(f.constData(), Nobody, Nobody) == 0);
+            break;
+        case Setup::OthersFolder:
+            QVERIFY(::chown(enc(folder).constData(), Nobody, Nobody) == 0);
+            break;
+        case Setup::FileWritableByOthersGroup:
+            QVERIFY(::chown(f.constData(), ::getuid(), Nobody) == 0);
+            QVERIFY(::chmod(f.constData(), 0664) == 0);
+            break;
+    }
+    QCOMPARE(OthersCanChange(file), others);
+    // Such a file is not written either.
+    if (others && setup != Setup::NoFile) {
+        const QByteArray before = contents(file);
+        QVERIFY(!WriteProfileString(u"MainTVCtl", u"InitCh", QStringLiteral("7"), file));
+        QCOMPARE(contents(file), before);
+    }
 }
 
 QTEST_APPLESS_MAIN(PlantedSavesTest)

@@ -75,6 +75,7 @@ class SettingsTest : public QObject {
     void oddRuleTexts();
     void longRuleSavedWholeReadAs1023();
     void failedSaveRaisesAndKeepsMemory();
+    void savingLossesAreToldAndKept();
     void startUpFaultsStillStartTheTick_data();
     void startUpFaultsStillStartTheTick();
     void unreadableFileIsNeverWrittenOver();
@@ -141,8 +142,11 @@ void SettingsTest::ruleCount_data() {
     QTest::newRow("above the store") << "99" << 21 << QString();
     QTest::newRow("empty") << "" << 0 << "'' is not a valid integer value";
     QTest::newRow("letters") << "abc" << 0 << "'abc' is not a valid integer value";
-    QTest::newRow("out of range") << "2147483648" << 0
-                                  << "'2147483648' is not a valid integer value";
+    // Beyond any integer is still above the store: the first 21 load, with the notice.
+    QTest::newRow("just beyond an integer") << "2147483648" << 21 << QString();
+    QTest::newRow("far beyond an integer") << " +99999999999" << 21 << QString();
+    QTest::newRow("far below an integer")
+        << "-99999999999" << 0 << "'-99999999999' is not a valid integer value";
 }
 
 void SettingsTest::ruleCount() {
@@ -176,12 +180,12 @@ void SettingsTest::ruleCount() {
 
     // An unreadable count, or one the store cannot hold, must not cost the stored rules: a copy
     // keeps them, and the rules left out are told once.
-    const bool overflow = count == u"99";
+    const bool overflow = rules == MaxRules;
     QCOMPARE(p.settings.LoadNotice,
-             overflow ? QStringLiteral("Правил в файле настроек: 99, а программа держит не больше "
+             overflow ? QStringLiteral("Правил в файле настроек: %2, а программа держит не больше "
                                        "21. Загружены первые 21.\n\nВсе правила сохранены в "
                                        "копии: «%1».")
-                            .arg(copyPath)
+                            .arg(copyPath, count.trimmed())
                       : QString());
     QFile copy(copyPath);
     QCOMPARE(copy.exists(), !error.isEmpty() || overflow);
@@ -268,6 +272,46 @@ void SettingsTest::longRuleSavedWholeReadAs1023() {
     QFile::copy(p.ini(), again.ini());
     again.start();
     QCOMPARE(again.store.Rules[0], rule.left(1023));
+}
+
+// A file an editor saved as UTF-8 holds characters windows-1251 has not, and a value longer
+// than a read gives: the load tells, line by line, what a save would drop or cut; the first
+// save that writes keeps the file as it was beside it, once.
+void SettingsTest::savingLossesAreToldAndKept() {
+    Program p;
+    const QByteArray original =
+        "\xEF\xBB\xBF[TVConfig]\r\nTVPath=/opt/" + QByteArray(1100, 't') +
+        "\r\n[Scheduler]\r\nRightsAmount=1\r\nRight1=" +
+        QStringLiteral("Café,T,0800-0900,0:1111111,0,0,1:/opt/café/run\r\n;über\r\n").toUtf8();
+    p.writeIni(original);
+    p.start();
+    const QString bak = p.ini() + QStringLiteral(".bak");
+    QCOMPARE(p.settings.LoadNotice,
+             QStringLiteral("Сохранение изменит файл настроек %1:\n"
+                            "— строка «TVPath» раздела [TVConfig]: строка длиннее 1023 знаков "
+                            "будет обрезана;\n"
+                            "— правило «Café» (Right1): знаков «é» нет в кодировке windows-1251, "
+                            "они пропадут;\n"
+                            "— строка «;über» раздела [Scheduler]: знаков «ü» нет в кодировке "
+                            "windows-1251, они пропадут.\n\n"
+                            "Прежний файл будет сохранён в копии «%2» перед первым сохранением.")
+                 .arg(p.ini(), bak));
+    QVERIFY(!QFile::exists(bak));  // nothing is lost until a save writes
+
+    p.settings.SaveSettings();
+    QFile copy(bak);
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), original);
+    QVERIFY(!p.iniBytes().startsWith("\xEF\xBB\xBF"));
+    p.host.ring = !p.host.ring;
+    p.settings.SaveSettings();
+    QVERIFY(!QFile::exists(bak + u'2'));  // kept once
+
+    // Read again, the file holds nothing more a save would lose.
+    Program again;
+    QFile::copy(p.ini(), again.ini());
+    again.start();
+    QCOMPARE(again.settings.LoadNotice, QString());
 }
 
 void SettingsTest::failedSaveRaisesAndKeepsMemory() {

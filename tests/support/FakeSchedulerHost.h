@@ -27,6 +27,7 @@ class FakeSchedulerHost : public SchedulerHost {
     void saveHeld() override {
         if (onSaveHeld) onSaveHeld();
     }
+    void actionFailed(const QString& message) override { actionFailures << message; }
     bool screenSaverOff() const override { return saverOff; }
     QString tvPath() const override { return path; }
     QString tvTitle() const override { return title; }
@@ -38,6 +39,7 @@ class FakeSchedulerHost : public SchedulerHost {
     std::function<void()> onSaveHeld;  // may throw
     QString caption;
     int captionSets = 0;
+    QStringList actionFailures;
     bool saverOff = false;
     QString path;
     QString title;

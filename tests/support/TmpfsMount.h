@@ -9,11 +9,13 @@
 namespace zorelik::test {
 
 // A tmpfs of its own, so that a test can fill it or make it read-only; unmounted on every exit.
+// Its root is the user's alone (mode 0700) unless the options give a mode: a tmpfs's own
+// default, 1777, is a folder every user may write, whose files the program does not trust.
 class TmpfsMount {
   public:
     TmpfsMount(const QString& dir, const char* options)
         : dir_(QFile::encodeName(dir)),
-          ok_(::mount("tmpfs", dir_.constData(), "tmpfs", 0, options) == 0) {}
+          ok_(::mount("tmpfs", dir_.constData(), "tmpfs", 0, withMode(options).constData()) == 0) {}
     ~TmpfsMount() {
         if (ok_) ::umount2(dir_.constData(), MNT_DETACH);
     }
@@ -26,6 +28,10 @@ class TmpfsMount {
     }
 
   private:
+    static QByteArray withMode(const char* options) {
+        const QByteArray o(options);
+        return o.contains("mode=") ? o : o + (o.isEmpty() ? "" : ",") + "mode=0700";
+    }
     QByteArray dir_;
     bool ok_;
 };

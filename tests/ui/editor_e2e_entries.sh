@@ -9,7 +9,8 @@
 #   mark     a rule's check mark ticked, then SIGTERM: the file has the mark
 #   overflow 25 rules in the file: told once, 21 loaded, a .bak copy of all of them
 #   count    an unreadable rule count: the error report, and a .bak copy named on stderr
-#   cut      a rule cut at 1023 characters: the report, and typing in its fields stores nothing
+#   cut      a rule cut at 1023 characters: told at start, the report, and typing in its fields
+#            stores nothing
 #   fixed    the two fixed-size windows: their size hints hold them (minimum = maximum), so the
 #            window manager offers no maximising, and asking for it changes nothing
 # Usage: editor_e2e_entries.sh PROGRAM SCENARIO
@@ -254,6 +255,10 @@ cut)
   long=$(printf 'a%.0s' $(seq 1100))
   write_ini 2 "Утро,F,0700-0715,0:1111100,0,0,1:/bin/true" "Длинное,F,0800-0815,0:1111100,1:/$long.wav,0,1:/bin/true"
   start
+  # What a save would cut is told first, by rule.
+  wait_for 10 box "$message" || fail "not told that a save would cut the rule"
+  grep -qF "(Right2)" "$run/log" || fail "stderr does not name the rule a save would cut"
+  close_box "$message"
   show_window
   click "${row2_at[@]}"
   wait_for 5 box "$report" || fail "no report for the cut rule"

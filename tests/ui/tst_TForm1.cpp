@@ -118,6 +118,22 @@ class MainWindowTest : public QObject {
         QVERIFY(Child<QPushButton>(*form, "BitBtn4").geometry().right() > 560);
     }
 
+    // What the scheduler reports of a program that cannot start stays in the status line,
+    // whole, until the next report, also while the window is out of sight.
+    void actionFailureInTheStatusLine() {
+        SchedulerHost& host = *form;
+        const QString first = QStringLiteral(
+            "Невозможно запустить «/opt/my dir/prog.sh»: нет такой программы или файла");
+        host.actionFailed(first);
+        auto& bar = Child<QStatusBar>(*form, "StatusBar1");
+        QCOMPARE(bar.currentMessage(), first);
+        QTest::qWait(100);
+        QCOMPARE(bar.currentMessage(), first);
+        host.actionFailed(QStringLiteral("Невозможно запустить «x»: Permission denied"));
+        QCOMPARE(bar.currentMessage(),
+                 QStringLiteral("Невозможно запустить «x»: Permission denied"));
+    }
+
     void menus_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("caption");

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/LinuxSettingsLocation.h"
 
+#include "rules/Profile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,21 +44,44 @@ QString besideFile(const QString& exePath) {
 
 }  // namespace
 
+namespace {
+
+bool exists(const QString& p) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(p).constData(), &st) == 0;
+}
+
+}  // namespace
+
+QString SettingsFileBeside(const QString& exePath) {
+    return besideFile(exePath);
+}
+
 QString SettingsFileFor(const QString& exePath) {
     const QString beside = QFileInfo(exePath).absolutePath();
-    if (writableFolder(beside) && !systemFolder(beside)) return besideFile(exePath);
+    if (writableFolder(beside) && !systemFolder(beside) && !OthersCanChange(besideFile(exePath)))
+        return besideFile(exePath);
     return configHome() + QStringLiteral("/zorelik/") + QFileInfo(besideFile(exePath)).fileName();
 }
 
 QString SettingsReadFileFor(const QString& exePath) {
     const QString file = SettingsFileFor(exePath);
     const QString beside = besideFile(exePath);
-    struct stat st {};
-    const auto exists = [&st](const QString& p) {
-        return ::lstat(QFile::encodeName(p).constData(), &st) == 0;
-    };
     if (file == beside || exists(file)) return file;
-    return !writableFolder(QFileInfo(exePath).absolutePath()) && exists(beside) ? beside : file;
+    return !writableFolder(QFileInfo(exePath).absolutePath()) && exists(beside) &&
+                   !OthersCanChange(beside)
+               ? beside
+               : file;
+}
+
+QString SettingsRefusedFileFor(const QString& exePath) {
+    const QString beside = besideFile(exePath);
+    if (!exists(beside) || !OthersCanChange(beside)) return {};
+    // Told only where it would have been read: as the settings file, or as the copy read
+    // while there is no per-user file.
+    const QString folder = QFileInfo(exePath).absolutePath();
+    const bool wouldBeTheFile = writableFolder(folder) && !systemFolder(folder);
+    return wouldBeTheFile || !exists(SettingsFileFor(exePath)) ? beside : QString();
 }
 
 }  // namespace zorelik

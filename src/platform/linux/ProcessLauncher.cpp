@@ -95,8 +95,9 @@ ProcessId ProcessLauncher::spawn(const QString& program, const QStringList& args
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
-        Complain(QStringLiteral("cannot start \"%1\": %2")
-                     .arg(shownName, QString::fromLocal8Bit(std::strerror(error))));
+        const QString why = QString::fromLocal8Bit(std::strerror(error));
+        fail(QStringLiteral("cannot start \"%1\": %2").arg(shownName, why),
+             QStringLiteral("Невозможно запустить «%1»: %2").arg(shownName, why));
         return 0;
     }
     reapWhenDone(pid);
@@ -126,7 +127,8 @@ void ProcessLauncher::reapWhenDone(pid_t pid) {
 ProcessId ProcessLauncher::openWithDesktop(const QString& target, const QString& workingDir) {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (opener.isEmpty()) {
-        Complain(QStringLiteral("cannot open \"%1\": xdg-open is not installed").arg(target));
+        fail(QStringLiteral("cannot open \"%1\": xdg-open is not installed").arg(target),
+             QStringLiteral("Невозможно открыть «%1»: не установлен xdg-open").arg(target));
         return 0;
     }
     return spawn(opener, {target}, workingDir, target);
@@ -134,6 +136,7 @@ ProcessId ProcessLauncher::openWithDesktop(const QString& target, const QString&
 
 ProcessId ProcessLauncher::ShellLaunch(const QString& file, const QString& parameters,
                                        const QString& workingDir) {
+    lastFailure_.clear();
     if (file.isEmpty()) return 0;
     const QStringList args = SplitShellWords(parameters);
 
@@ -154,8 +157,14 @@ ProcessId ProcessLauncher::ShellLaunch(const QString& file, const QString& param
         return openWithDesktop(info.absoluteFilePath(), workingDir);
     }
     if (LooksLikeUrl(file)) return openWithDesktop(file, workingDir);
-    Complain(QStringLiteral("cannot start \"%1\": no such program or file").arg(file));
+    fail(QStringLiteral("cannot start \"%1\": no such program or file").arg(file),
+         QStringLiteral("Невозможно запустить «%1»: нет такой программы или файла").arg(file));
     return 0;
+}
+
+void ProcessLauncher::fail(const QString& log, const QString& shown) {
+    Complain(log);
+    lastFailure_ = shown;
 }
 
 // Reaping happens only in the notifier on this thread, so a child found in running_ here

@@ -110,18 +110,31 @@ QString PrivateRuntimeFolder(const QString& settingsFolder, qsizetype room) {
     return {};
 }
 
+namespace {
+
+QString NameFor(const QString& key) {
+    return QStringLiteral("zorelik-") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
+}  // namespace
+
 SingleInstance::SingleInstance(const QString& key, const QString& settingsFolder, QObject* parent)
     : QObject(parent) {
-    const QString name =
-        QStringLiteral("zorelik-") +
-        QString::fromLatin1(
-            QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-    const QString folder = PrivateRuntimeFolder(
+    const QString name = NameFor(key);
+    folder_ = PrivateRuntimeFolder(
         settingsFolder.isEmpty() ? QFileInfo(key).absolutePath() : settingsFolder,
         1 + name.size() + 5);
-    if (folder.isEmpty()) return;
-    socketPath_ = folder + u'/' + name + QStringLiteral(".sock");
-    lockPath_ = folder + u'/' + name + QStringLiteral(".lock");
+    if (folder_.isEmpty()) return;
+    socketPath_ = folder_ + u'/' + name + QStringLiteral(".sock");
+    lockPath_ = folder_ + u'/' + name + QStringLiteral(".lock");
+}
+
+void SingleInstance::alsoAsk(const QString& key) {
+    if (folder_.isEmpty()) return;
+    const QString socket = folder_ + u'/' + NameFor(key) + QStringLiteral(".sock");
+    if (socket != socketPath_ && !alsoAsked_.contains(socket)) alsoAsked_ << socket;
 }
 
 SingleInstance::~SingleInstance() {
@@ -142,7 +155,9 @@ SingleInstance::Outcome SingleInstance::start() {
     // for it to listen and then ask it to come up.
     QDeadlineTimer deadline(5000);
     while (!deadline.hasExpired()) {
-        if (askRunning()) return Outcome::Activated;
+        if (askRunning(socketPath_)) return Outcome::Activated;
+        for (const QString& other : alsoAsked_)
+            if (askRunning(other)) return Outcome::Activated;
         if (takeLock()) {
             if (listenOn()) return Outcome::First;
             failure_ = noFolder;
@@ -154,9 +169,9 @@ SingleInstance::Outcome SingleInstance::start() {
     return Outcome::Failed;
 }
 
-bool SingleInstance::askRunning() {
+bool SingleInstance::askRunning(const QString& socketPath) {
     sockaddr_un addr{};
-    if (!FillAddress(socketPath_, addr)) return false;
+    if (!FillAddress(socketPath, addr)) return false;
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     bool done = false;

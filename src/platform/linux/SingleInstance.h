@@ -3,12 +3,13 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QSocketNotifier;
 
 namespace zorelik {
 
-// One running program per executable and user: a lock file and a local socket in a folder
+// One running program per settings file and user: a lock file and a local socket in a folder
 // only the user can write (see PrivateRuntimeFolder), both named after the key. A second
 // start asks the running one to come up and then ends.
 class SingleInstance : public QObject {
@@ -21,10 +22,15 @@ class SingleInstance : public QObject {
                     // program starts all the same (one instance too many beats no alarms)
     };
 
-    // key: what names the instance (the program's own path). settingsFolder: the folder of the
-    // settings file, one place the lock may go (see PrivateRuntimeFolder); empty: key's folder.
+    // key: what names the instance (the settings file decided at start). settingsFolder: the
+    // folder of the settings file, one place the lock may go (see PrivateRuntimeFolder);
+    // empty: key's folder.
     explicit SingleInstance(const QString& key, const QString& settingsFolder = {},
                             QObject* parent = nullptr);
+    // Before start(): an instance known by this key too is asked to come up (one that decided
+    // on another file for the same settings, such as the file beside the program before its
+    // folder turned read-only). This instance listens under its own key only.
+    void alsoAsk(const QString& key);
     ~SingleInstance() override;
 
     // Creates no file until it knows that no instance runs.
@@ -39,13 +45,15 @@ class SingleInstance : public QObject {
     void activationRequested();
 
   private:
-    bool askRunning();
+    bool askRunning(const QString& socketPath);
     bool takeLock();
     bool listenOn();
     void acceptOne();
 
+    QString folder_;
     QString socketPath_;
     QString lockPath_;
+    QStringList alsoAsked_;  // the sockets of the other keys
     QString failure_;
     int lockFd_ = -1;
     int listenFd_ = -1;
