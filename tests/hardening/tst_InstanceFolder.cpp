@@ -119,7 +119,7 @@ void InstanceFolderTest::startsDespiteTakenSharedFolder() {
 void InstanceFolderTest::readOnlyFolderKeepsOneInstance() {
     QTemporaryDir dir, runtime;
     const QByteArray folder = QFile::encodeName(dir.path());
-    QVERIFY(mount("tmpfs", folder.constData(), "tmpfs", 0, "size=32m,mode=0700") == 0);
+    QVERIFY(mount("tmpfs", folder.constData(), "tmpfs", 0, "size=128m,mode=0700") == 0);
     struct Unmount {
         QByteArray at;
         ~Unmount() { umount2(at.constData(), MNT_DETACH); }
