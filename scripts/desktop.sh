@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A private test desktop: X server, session bus, window manager, tray host, sound server.
-#   source scripts/desktop.sh; desktop_start DIR [notray] [nowm] [nosound] [sni]; ...; desktop_stop
+#   source scripts/desktop.sh; desktop_start DIR [notray] [nowm] [nosound] [sni] [notify]; ...; desktop_stop
 #   source scripts/desktop.sh; desktop_start DIR sway; desktop_run command...; desktop_stop
 # or: scripts/desktop.sh DIR [options] -- command args...   (runs the command inside, then stops)
 # keephome leaves HOME and the XDG folders alone. Everything else lives under DIR; only what was
@@ -16,6 +16,13 @@
 #              as root the whole desk, and whatever desktop_run starts, runs as the unprivileged
 #              user $DESKTOP_SWAY_USER (default zorelik-desk), created when missing; DIR must
 #              then be reachable by that user.
+#   notify     with any desk: a notification server, dunst on X and mako on sway
+#              (DESKTOP_NOTIFY_PID). Without it a desk has none: the session bus then activates
+#              no notification server of the machine's either, so that no desk gets one by chance.
+#              dunst appends each notification it shows to DIR/notify-shown.log (id, app, summary,
+#              body with newlines as "\n", urgency: one line, "|" between), and its context menu
+#              ("dunstctl context") picks the first action whose line contains the text in
+#              DIR/notify-pick.
 
 desktop_pids=()
 
@@ -32,7 +39,8 @@ desktop_start() {
     local run; run=$(mkdir -p "$1" && cd "$1" && pwd); shift
     local opts=" $* "
     if [[ $opts == *" sway "* ]]; then
-        desktop_start_sway "$run"
+        desktop_start_sway "$run" || return 1
+        if [[ $opts == *" notify "* ]]; then desktop_start_notify || return 1; fi
         return
     fi
     DESKTOP_USER=""
@@ -53,8 +61,9 @@ desktop_start() {
     export DISPLAY=":$(head -n1 "$run/display")"
     unset WAYLAND_DISPLAY
 
-    dbus-daemon --session --fork --address="unix:path=$run/dbus.sock" --print-pid=1 \
-        >"$run/dbus.pid" 2>"$run/dbus.log"
+    desktop_bus_config "$run"
+    dbus-daemon --config-file="$run/session.conf" --fork --address="unix:path=$run/dbus.sock" \
+        --print-pid=1 >"$run/dbus.pid" 2>"$run/dbus.log"
     desktop_pids+=("$(head -n1 "$run/dbus.pid")")
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/dbus.sock"
 
@@ -68,6 +77,7 @@ desktop_start() {
     elif [[ $opts != *" notray "* ]]; then
         desktop_start_tray
     fi
+    if [[ $opts == *" notify "* ]]; then desktop_start_notify || return 1; fi
     if [[ $opts != *" nosound "* ]]; then
         pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit=yes --use-pid-file=no \
             -L "module-native-protocol-unix socket=$run/pulse/native auth-anonymous=1 auth-cookie-enabled=0" \
@@ -87,6 +97,50 @@ desktop_start_tray() {
     export DESKTOP_TRAY_PID
     desktop_pids+=($!)
     desktop_wait 10 sh -c 'xprop -root >/dev/null && xdotool search --classname trayer >/dev/null' || true
+}
+
+# The session bus's configuration: the machine's, except that no notification server is
+# started on demand (desktop_start_notify starts the one a desk wants).
+desktop_bus_config() {
+    local run=$1
+    mkdir -p "$run/services"
+    printf '%s\n' '[D-BUS Service]' 'Name=org.freedesktop.Notifications' 'Exec=/bin/false' \
+        >"$run/services/org.freedesktop.Notifications.service"
+    # A service directory named before the machine's wins over them.
+    printf '%s\n' '<busconfig>' "  <servicedir>$run/services</servicedir>" \
+        '  <include>/usr/share/dbus-1/session.conf</include>' '</busconfig>' >"$run/session.conf"
+}
+
+desktop_start_notify() {
+    local run=$DESKTOP_RUN
+    if [ -n "${DESKTOP_USER:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        (desktop_exec mako) >"$run/notify.log" 2>&1 &
+    else
+        mkdir -p "$run/config/dunst"
+        # dunst runs the script with the notification in its environment.
+        cat >"$run/notify-script" <<'SCRIPT'
+#!/bin/sh
+body=$(printf '%s' "$DUNST_BODY" | awk 'NR > 1 { printf "\\n" } { printf "%s", $0 }')
+printf '%s|%s|%s|%s|%s\n' "$DUNST_ID" "$DUNST_APP_NAME" "$DUNST_SUMMARY" "$body" \
+    "$DUNST_URGENCY" >>"$(dirname "$0")/notify-shown.log"
+SCRIPT
+        # The context menu's lines come on stdin; the chosen one goes to stdout.
+        cat >"$run/notify-menu" <<'SCRIPT'
+#!/bin/sh
+grep -F -- "$(cat "$(dirname "$0")/notify-pick")" | head -n 1
+SCRIPT
+        chmod +x "$run/notify-script" "$run/notify-menu"
+        : >"$run/notify-shown.log"
+        printf '%s\n' '[global]' '    markup = full' "    dmenu = $run/notify-menu" \
+            '[shown]' '    summary = "*"' "    script = $run/notify-script" \
+            >"$run/config/dunst/dunstrc"
+        dunst -config "$run/config/dunst/dunstrc" >"$run/notify.log" 2>&1 &
+    fi
+    DESKTOP_NOTIFY_PID=$!
+    export DESKTOP_NOTIFY_PID
+    desktop_pids+=($!)
+    desktop_wait 10 desktop_run bash -c "$(declare -f desktop_bus_has); desktop_bus_has org.freedesktop.Notifications" ||
+        { echo "desktop: the notification server did not start" >&2; return 1; }
 }
 
 desktop_bus_has() {  # desktop_bus_has NAME: the session bus has an owner for NAME
@@ -172,10 +226,11 @@ desktop_start_sway() {
     printf '%s\n' '{ "layer": "top", "position": "top", "height": 28,' \
         '  "modules-left": [], "modules-center": [], "modules-right": ["tray"],' \
         '  "tray": { "icon-size": 16, "spacing": 4 } }' >"$run/waybar.json"
+    desktop_bus_config "$run"
     [ -z "$DESKTOP_USER" ] || chown -R "$DESKTOP_USER:" "$run"
 
-    desktop_run dbus-daemon --session --fork --address="unix:path=$run/dbus.sock" --print-pid=1 \
-        >"$run/dbus.pid" 2>"$run/dbus.log"
+    desktop_run dbus-daemon --config-file="$run/session.conf" --fork \
+        --address="unix:path=$run/dbus.sock" --print-pid=1 >"$run/dbus.pid" 2>"$run/dbus.log"
     desktop_pids+=("$(head -n1 "$run/dbus.pid")")
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/dbus.sock"
 
