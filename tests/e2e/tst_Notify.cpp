@@ -8,9 +8,16 @@
 #include <sndfile.h>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringEncoder>
 #include <QTime>
 #include <QtTest>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
 
 using namespace zorelik::test;
 
@@ -18,33 +25,106 @@ namespace {
 
 const QString Title = QStringLiteral("Зорелик v.1.03");
 
-// One notification as dunst showed it (the desk's log).
+// One notification as the server shows it now (urgency: dunst's word for it, or empty).
 struct Shown {
     QString id, app, summary, body, urgency;
 };
 
+bool OnMako() {
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+QString Run(const QString& program, const QStringList& args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(5000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// dunst: its script's log, each notice's latest line; mako: makoctl list.
 QList<Shown> ShownNotifications() {
-    QFile f(qEnvironmentVariable("DESKTOP_RUN") + QStringLiteral("/notify-shown.log"));
     QList<Shown> all;
+    const auto put = [&all](const Shown& n) {
+        for (Shown& s : all)
+            if (s.id == n.id) {
+                s = n;
+                return;
+            }
+        all << n;
+    };
+    if (OnMako()) {
+        const QJsonObject list =
+            QJsonDocument::fromJson(
+                Run(QStringLiteral("makoctl"), {QStringLiteral("list")}).toUtf8())
+                .object();
+        for (const QJsonValue& v : list.value(QStringLiteral("data")).toArray().at(0).toArray()) {
+            const QJsonObject o = v.toObject();
+            const auto field = [&o](const char* name) {
+                return o.value(QLatin1String(name)).toObject().value(QStringLiteral("data"));
+            };
+            put(Shown{QString::number(field("id").toInt()), field("app-name").toString(),
+                      field("summary").toString(), field("body").toString(), QString()});
+        }
+        std::sort(all.begin(), all.end(),
+                  [](const Shown& a, const Shown& b) { return a.id.toInt() < b.id.toInt(); });
+        return all;
+    }
+    QFile f(qEnvironmentVariable("DESKTOP_RUN") + QStringLiteral("/notify-shown.log"));
     if (!f.open(QIODevice::ReadOnly)) return all;
     for (const QByteArray& line : f.readAll().split('\n')) {
         const QStringList p = QString::fromUtf8(line).split(u'|');
         if (p.size() < 5) continue;
         QString body = p.mid(3, p.size() - 4).join(u'|');
-        all << Shown{p[0], p[1], p[2], body.replace(QStringLiteral("\\n"), QStringLiteral("\n")),
-                     p.last()};
+        put(Shown{p[0], p[1], p[2], body.replace(QStringLiteral("\\n"), QStringLiteral("\n")),
+                  p.last()});
     }
     return all;
 }
 
-// Picks, in dunst's context menu of the shown notifications, the first entry whose line
-// holds `pick` (the menu's lines read "#label (summary) [id,key]").
-bool PressInMenu(const QString& pick) {
+std::optional<Shown> Showing(const QString& summary) {
+    std::optional<Shown> found;
+    for (const Shown& s : ShownNotifications())
+        if (s.summary == summary) found = s;
+    return found;
+}
+
+// The user presses the notice's button (key "default": clicks the notice): through mako's
+// makoctl, or dunst's context menu, whose lines read "#label (summary) [id,key]".
+bool Press(const Shown& notice, const QString& key) {
+    if (OnMako())
+        return QProcess::execute(
+                   QStringLiteral("makoctl"),
+                   {QStringLiteral("invoke"), QStringLiteral("-n"), notice.id, key}) == 0;
     QFile f(qEnvironmentVariable("DESKTOP_RUN") + QStringLiteral("/notify-pick"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    f.write(pick.toUtf8() + '\n');
+    f.write(QStringLiteral("[%1,%2]").arg(notice.id, key).toUtf8() + '\n');
     f.close();
     return QProcess::execute(QStringLiteral("dunstctl"), {QStringLiteral("context")}) == 0;
+}
+
+void CloseAll() {
+    if (OnMako())
+        QProcess::execute(QStringLiteral("makoctl"),
+                          {QStringLiteral("dismiss"), QStringLiteral("-a")});
+    else
+        QProcess::execute(QStringLiteral("dunstctl"), {QStringLiteral("close-all")});
+}
+
+// Whether sway has the window of this title focused.
+bool SwayFocused(const QString& title) {
+    const std::function<bool(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+        if (node.value(QStringLiteral("name")).toString() == title &&
+            node.value(QStringLiteral("focused")).toBool())
+            return true;
+        for (const char* kids : {"nodes", "floating_nodes"})
+            for (const QJsonValue& k : node.value(QLatin1String(kids)).toArray())
+                if (walk(k.toObject())) return true;
+        return false;
+    };
+    return walk(QJsonDocument::fromJson(Run(QStringLiteral("swaymsg"),
+                                            {QStringLiteral("-t"), QStringLiteral("get_tree")})
+                                            .toUtf8())
+                    .object());
 }
 
 // The settings file is windows-1251 text.
@@ -85,33 +165,43 @@ class NotifyTest : public QObject {
             Cp1251(QStringLiteral("Будильник")) + ",T,0000-2359,0:1111111,1:" +
             QFile::encodeName(ring) + ",1:3;1,1:/bin/touch " + QFile::encodeName(fired) + "\r\n");
         const QString wav = dir + QStringLiteral("/heard.wav");
+        // The sway desk has no sound server: there the ring fails at once, the action runs,
+        // and the repetition waits for its minute.
+        const bool sound = !qEnvironmentVariableIsEmpty("PULSE_SERVER");
         {
-            SinkRecorder recorder(wav);
-            QVERIFY(recorder.started());
+            std::unique_ptr<SinkRecorder> recorder;
+            if (sound) {
+                recorder = std::make_unique<SinkRecorder>(wav);
+                QVERIFY(recorder->started());
+            }
             QProcess& p = program->start({}, true);
-            QTRY_VERIFY_WITH_TIMEOUT(!ShownNotifications().isEmpty(), 10000);
-            const Shown first = ShownNotifications().first();
+            const QString name = QStringLiteral("Будильник");
+            QTRY_VERIFY_WITH_TIMEOUT(Showing(name).has_value(), 10000);
+            const Shown first = *Showing(name);
             QCOMPARE(first.app, QStringLiteral("Зорелик"));
-            QCOMPARE(first.summary, QStringLiteral("Будильник"));
             QCOMPARE(first.body, QStringLiteral("00:00–23:59, ежедневно\nЗапуск: /bin/touch %1\n"
                                                 "Звонок повторится ещё 2 раз(а), через 1 мин.")
                                      .arg(fired));
-            QCOMPARE(first.urgency, QStringLiteral("CRITICAL"));
-            QTest::qWait(1500);
-            QVERIFY(!QFile::exists(fired));  // still ringing: the action comes after
-            QVERIFY(PressInMenu(QStringLiteral(",switch-off]")));
+            if (!OnMako()) QCOMPARE(first.urgency, QStringLiteral("CRITICAL"));
+            if (sound) {
+                QTest::qWait(1500);
+                QVERIFY(!QFile::exists(fired));  // still ringing: the action comes after
+            }
+            QVERIFY(Press(first, QStringLiteral("switch-off")));
             // The action runs once the ring is silenced, and the notice says no more rings.
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fired), 3000);
-            QTRY_COMPARE_WITH_TIMEOUT(ShownNotifications().size(), qsizetype(2), 3000);
-            const Shown after = ShownNotifications().last();
-            QCOMPARE(after.id, first.id);  // the same notification, replaced
-            QVERIFY2(after.body.endsWith(QStringLiteral("Повтор звонка отключён")),
-                     qPrintable(after.body));
+            QTRY_VERIFY_WITH_TIMEOUT(Showing(name) && Showing(name)->body.endsWith(
+                                                          QStringLiteral("Повтор звонка отключён")),
+                                     3000);
+            QCOMPARE(Showing(name)->id, first.id);  // the same notification, replaced
+            QCOMPARE(ShownNotifications().size(), qsizetype(1));
             QTest::qWait(500);
-            recorder.stop();
+            if (recorder) recorder->stop();
             QVERIFY(!QString::fromUtf8(p.readAllStandardError())
                          .contains(QStringLiteral("no notification server")));
         }
+        CloseAll();
+        if (!sound) return;
         const QVector<ToneRun> runs = toneRuns(wav);
         qInfo().noquote() << "heard:" << describe(runs);
         double heardMs = 0;
@@ -123,32 +213,34 @@ class NotifyTest : public QObject {
     // "Открыть" in the notice of a firing from the tray brings the window up in front, and so
     // does a click on the notice (dunst's "default" action).
     void openFromTheNotification_data() {
-        QTest::addColumn<QString>("pick");
-        QTest::newRow("the button") << QStringLiteral(",open]");
-        QTest::newRow("a click on the notice") << QStringLiteral(",default]");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("the button") << QStringLiteral("open");
+        QTest::newRow("a click on the notice") << QStringLiteral("default");
     }
     void openFromTheNotification() {
         if (!HasServer()) QSKIP("needs the desk with a notification server");
-        QFETCH(QString, pick);
+        QFETCH(QString, key);
         const QString fired = program->folder() + QStringLiteral("/fired");
         WaitOutLastMinute();
+        const QString name = QStringLiteral("Открой");
         program->writeSettings(
             "[Main]\r\nRingOnEvent=0\r\n[Scheduler]\r\nRightsAmount=1\r\n"
             "Right1=" +
-            Cp1251(QStringLiteral("Открой")) + ",T,0000-2359,0:1111111,0,0,1:/bin/touch " +
-            QFile::encodeName(fired) + "\r\n");
-        const qsizetype before = ShownNotifications().size();
+            Cp1251(name) + ",T,0000-2359,0:1111111,0,0,1:/bin/touch " + QFile::encodeName(fired) +
+            "\r\n");
         program->start();
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fired), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(ShownNotifications().size(), before + 1, 5000);
-        QCOMPARE(ShownNotifications().last().summary, QStringLiteral("Открой"));
+        QTRY_VERIFY_WITH_TIMEOUT(Showing(name).has_value(), 5000);
         // The firing came from the tray and went back there.
         const xcb_window_t main = desk.mainWindow();
         QTRY_VERIFY_WITH_TIMEOUT(!desk.viewable(main), 5000);
-        QVERIFY(PressInMenu(pick));
+        QVERIFY(Press(*Showing(name), key));
         QTRY_VERIFY_WITH_TIMEOUT(desk.viewable(main), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(desk.activeWindow(), main, 5000);
-        QProcess::execute(QStringLiteral("dunstctl"), {QStringLiteral("close-all")});
+        if (OnMako())
+            QTRY_VERIFY_WITH_TIMEOUT(SwayFocused(Title), 5000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(desk.activeWindow(), main, 5000);
+        CloseAll();
     }
 
     // With no notification server the firing is what it was, and stderr says so once.
