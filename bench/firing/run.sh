@@ -5,6 +5,9 @@
 #
 #   bench/firing/run.sh wav|melody|program [FIRINGS=20]
 #
+# The desk has a notification server (dunst): each kind also gives minute start -> the firing's
+# notification on screen (dunst's window mapped; the notices are closed between firings).
+#
 #   wav      the rules' signal is a short WAV file: minute start -> main window mapped (as
 #            another X client sees it) and -> first loud sample at the sink's monitor
 #   melody   the same with the melody (the rules name a file that does not exist)
@@ -61,9 +64,9 @@ stop_all() {
 }
 source "$root/scripts/desktop.sh"
 trap 'stop_all; desktop_stop; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
-desktop_start "$work/desktop" ${DESKTOP_OPTS:-}  # e.g. nowm
+desktop_start "$work/desktop" notify ${DESKTOP_OPTS:-}  # e.g. nowm
 
-"$probe" "Зорелик v.1.03" "$work/events" 2>"$work/probe.log" &
+"$probe" "Зорелик v.1.03" "$work/events" Dunst 2>"$work/probe.log" &
 probe_pid=$!
 "$work/zorelik" >"$work/program.log" 2>&1 &
 program_pid=$!
@@ -71,7 +74,11 @@ sleep 3
 kill -0 "$program_pid" || { echo "zorelik did not start:" >&2; cat "$work/program.log" >&2; exit 1; }
 [ "$(date +%s)" -lt "$((first - 2))" ] || { echo "start-up took too long; run again" >&2; exit 1; }
 end=$((first + 60 * (firings - 1) + 3))
-while [ "$(date +%s)" -lt "$end" ]; do sleep 1; done
+while [ "$(date +%s)" -lt "$end" ]; do
+    # Each firing's notice maps dunst's window anew; the notices stay until closed.
+    [ "$((($(date +%s) - first) % 60))" -lt 30 ] || dunstctl close-all 2>/dev/null || true
+    sleep 1
+done
 stop_all
 [ -f "$work/stamps" ] && sed 's/^/program /' "$work/stamps" >>"$work/events"
 touch "$work/events"
@@ -85,8 +92,8 @@ awk -v first="$first" -v n="$firings" -v kind="$kind" '
       late[$1, ++count[$1]] = ((s - first - 60 * m) * 1e9 + ns) / 1e6 }
     END {
       printf "%s, %d firings\n", kind, n
-      split("map sound program", what, " ")
-      for (w = 1; w <= 3; w++) {
+      split("map sound program notify", what, " ")
+      for (w = 1; w <= 4; w++) {
         e = what[w]; c = count[e] + 0; if (c == 0) continue
         for (i = 1; i <= c; i++) v[i] = late[e, i]
         for (i = 2; i <= c; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }

@@ -78,7 +78,9 @@ Core BuildCore(RuleStore& store, TForm1& form) {
         signal->Silence();
         Guarded([scheduler, rule] { scheduler->SwitchOffRingingOf(rule); });
     };
-    core.notices->onOpen = [&form](const QString&) { Guarded([&form] { form.N8Click(); }); };
+    core.notices->onOpen = [&form](const QString& token) {
+        Guarded([&form, &token] { form.shell().bringUpOnRequest(token); });
+    };
     core.readiness = std::make_unique<SignalReadiness>(
         store, *core.clock, *core.signal,
         [scheduler, &form] { return form.settings().SchedulerReady && !scheduler->TickBusy; });

@@ -243,6 +243,47 @@ class NotifyTest : public QObject {
         CloseAll();
     }
 
+    // The window is up but behind another program's window when "Открыть" is pressed in the
+    // notice: it comes in front (sway only marks a window urgent that asks for the focus).
+    void openBringsAShownWindowInFront() {
+        if (!HasServer()) QSKIP("needs the desk with a notification server");
+        const QString dir = program->folder();
+        const QString other = dir + QStringLiteral("/other.bin");
+        QVERIFY(
+            QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/tests/platform/stand_in_tv"), other));
+        WaitOutLastMinute();
+        const QString name = QStringLiteral("Наверх");
+        program->writeSettings(
+            "[Main]\r\nRingOnEvent=0\r\n[Scheduler]\r\nRightsAmount=1\r\n"
+            "Right1=" +
+            Cp1251(name) + ",T,0000-2359,0:1111111,0,0,1:\r\n");
+        program->start();
+        QTRY_VERIFY_WITH_TIMEOUT(Showing(name).has_value(), 10000);
+        const xcb_window_t main = desk.mainWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!desk.viewable(main), 5000);
+        // Up from the tray (a second start does what "Настройки..." does), then covered.
+        QProcess& second = program->start();
+        QVERIFY(second.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(desk.viewable(main), 5000);
+        const QString otherTitle = QStringLiteral("Другая программа");
+        QProcess cover;
+        cover.start(other, {otherTitle});
+        QVERIFY(cover.waitForStarted());
+        if (OnMako())
+            QTRY_VERIFY_WITH_TIMEOUT(SwayFocused(otherTitle), 8000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(desk.activeWindow() != main && desk.activeWindow() != 0, 8000);
+        QVERIFY(Press(*Showing(name), QStringLiteral("open")));
+        if (OnMako())
+            QTRY_VERIFY_WITH_TIMEOUT(SwayFocused(Title), 5000);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(desk.activeWindow(), main, 5000);
+        QVERIFY(desk.viewable(main));
+        cover.terminate();
+        cover.waitForFinished(5000);
+        CloseAll();
+    }
+
     // With no notification server the firing is what it was, and stderr says so once.
     void noServerFiresAsBefore() {
         if (HasServer()) QSKIP("needs a desk without a notification server");

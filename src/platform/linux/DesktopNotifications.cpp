@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/DesktopNotifications.h"
 
+#include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QEvent>
 #include <QVariantMap>
 #include <cstdio>
 #include <utility>
@@ -91,17 +93,22 @@ void DesktopNotifications::schedule(Handle handle) {
     Entry& entry = entries_[handle];
     if (entry.scheduled) return;
     entry.scheduled = true;
-    // Queued: the caller goes on with the alarm; the message leaves at the next turn of the
-    // event loop.
-    QMetaObject::invokeMethod(
-        this,
-        [this, handle] {
-            const auto it = entries_.find(handle);
-            if (it == entries_.end()) return;
-            it->scheduled = false;
-            send(handle);
-        },
-        Qt::QueuedConnection);
+    due_.push_back(handle);
+    // The caller goes on with the alarm; the message leaves at the next turn of the event
+    // loop, ahead of what else waits there (a shown window's layout and painting).
+    if (due_.size() == 1)
+        QCoreApplication::postEvent(this, new QEvent(SendEvent), Qt::HighEventPriority);
+}
+
+bool DesktopNotifications::event(QEvent* e) {
+    if (e->type() != SendEvent) return QObject::event(e);
+    for (const Handle handle : std::exchange(due_, {})) {
+        const auto it = entries_.find(handle);
+        if (it == entries_.end()) continue;
+        it->scheduled = false;
+        send(handle);
+    }
+    return true;
 }
 
 void DesktopNotifications::send(Handle handle) {

@@ -5,10 +5,12 @@
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
+#include <QEvent>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 namespace zorelik {
 
@@ -34,6 +36,9 @@ class DesktopNotifications : public QObject, public Notifications {
   signals:
     void capabilitiesChanged();
 
+  protected:
+    bool event(QEvent* e) override;
+
   private slots:
     void actionInvoked(uint id, const QString& key);
     void activationToken(uint id, const QString& token);
@@ -55,10 +60,13 @@ class DesktopNotifications : public QObject, public Notifications {
     void noServer(const QString& why);
     void serverLost();
 
+    static inline const QEvent::Type SendEvent = QEvent::Type(QEvent::registerEventType());
+
     QDBusConnection bus_;
     QString appName_, iconName_;
     QDBusServiceWatcher watcher_;
     QHash<Handle, Entry> entries_;
+    std::vector<Handle> due_;  // to send at the next turn of the event loop
     QHash<uint, Handle> byServerId_;
     QHash<uint, QString> tokens_;  // activation tokens of the button being invoked
     QStringList capabilities_;
