@@ -83,7 +83,7 @@ Notifications::Notice FiringNotices::FiringNotice(const QString& text, int repet
 }
 
 void FiringNotices::fired(int rule, const QString& text, int repetitionsLeft) {
-    if (rule < 0 || rule >= Rules) return;
+    if (rule < 0 || rule >= MaxRules) return;
     int rings = 0;
     try {
         rings = RingsInAll(ReadRuleFields(text));
@@ -99,7 +99,7 @@ void FiringNotices::fired(int rule, const QString& text, int repetitionsLeft) {
 }
 
 void FiringNotices::repetitionSwitchedOff(int rule) {
-    if (rule < 0 || rule >= Rules) return;
+    if (rule < 0 || rule >= MaxRules) return;
     Shown& s = shown_[rule];
     if (s.handle == 0 || !s.announcesRings) return;
     s.announcesRings = false;
@@ -107,7 +107,7 @@ void FiringNotices::repetitionSwitchedOff(int rule) {
 }
 
 void FiringNotices::ruleDeleted(int s) {
-    if (s < 0 || s >= Rules) return;
+    if (s < 0 || s >= MaxRules) return;
     std::rotate(shown_.begin() + s, shown_.begin() + s + 1, shown_.end());
     shown_.back() = Shown{};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/Notifications.h"
+#include "rules/RuleStore.h"
 
 #include <QString>
 #include <array>
@@ -13,7 +14,6 @@ namespace zorelik {
 // repetitions replace and another rule's firing leaves alone. Its texts live here only.
 class FiringNotices {
   public:
-    static constexpr int Rules = 21;
     // Action keys.
     static inline const QString SwitchOffKey = QStringLiteral("switch-off");
     static inline const QString OpenKey = QStringLiteral("open");
@@ -52,7 +52,7 @@ class FiringNotices {
                        const QString& activationToken);
 
     Notifications& notifications_;
-    std::array<Shown, Rules> shown_;
+    std::array<Shown, MaxRules> shown_;
 };
 
 }  // namespace zorelik
