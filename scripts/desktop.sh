@@ -16,6 +16,12 @@
 #              as root the whole desk, and whatever desktop_run starts, runs as the unprivileged
 #              user $DESKTOP_SWAY_USER (default zorelik-desk), created when missing; DIR must
 #              then be reachable by that user.
+#   gnome      GNOME Shell on its headless Wayland back end with a virtual monitor, Xwayland,
+#              the AppIndicator extension's tray, GNOME's own notifications and a sound server
+#              (nosound leaves it out). It needs a system bus with logind: a private bus and
+#              python3-dbusmock's logind stand in. A small extension of the desk's turns the
+#              shell's unsafe mode on, so that org.gnome.Shell.Eval lets the tests look
+#              (desktop_gnome_eval JS).
 #   notify     with any desk: a notification server, dunst on X and mako on sway
 #              (DESKTOP_NOTIFY_PID). Without it a desk has none: the session bus then activates
 #              no notification server of the machine's either, so that no desk gets one by chance.
@@ -38,6 +44,10 @@ desktop_wait() {  # desktop_wait SECONDS COMMAND...: retry COMMAND until it succ
 desktop_start() {
     local run; run=$(mkdir -p "$1" && cd "$1" && pwd); shift
     local opts=" $* "
+    if [[ $opts == *" gnome "* ]]; then
+        desktop_start_gnome "$run" "$opts"
+        return
+    fi
     if [[ $opts == *" sway "* ]]; then
         desktop_start_sway "$run" || return 1
         if [[ $opts == *" notify "* ]]; then desktop_start_notify || return 1; fi
@@ -78,16 +88,20 @@ desktop_start() {
         desktop_start_tray
     fi
     if [[ $opts == *" notify "* ]]; then desktop_start_notify || return 1; fi
-    if [[ $opts != *" nosound "* ]]; then
-        pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit=yes --use-pid-file=no \
-            -L "module-native-protocol-unix socket=$run/pulse/native auth-anonymous=1 auth-cookie-enabled=0" \
-            -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" \
-            >"$run/pulse.log" 2>&1 &
-        desktop_pids+=($!)
-        export PULSE_SERVER="unix:$run/pulse/native"
-        desktop_wait 10 pactl info || { echo "desktop: PulseAudio did not start" >&2; return 1; }
-        pactl set-default-sink testsink >/dev/null 2>&1 || true
-    fi
+    if [[ $opts != *" nosound "* ]]; then desktop_start_sound || return 1; fi
+}
+
+desktop_start_sound() {
+    local run=$DESKTOP_RUN
+    mkdir -p "$run/pulse"
+    pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit=yes --use-pid-file=no \
+        -L "module-native-protocol-unix socket=$run/pulse/native auth-anonymous=1 auth-cookie-enabled=0" \
+        -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" \
+        >"$run/pulse.log" 2>&1 &
+    desktop_pids+=($!)
+    export PULSE_SERVER="unix:$run/pulse/native"
+    desktop_wait 10 pactl info || { echo "desktop: PulseAudio did not start" >&2; return 1; }
+    pactl set-default-sink testsink >/dev/null 2>&1 || true
 }
 
 desktop_start_tray() {
@@ -186,6 +200,91 @@ desktop_exec() {
         exec setpriv --reuid "$DESKTOP_USER" --regid "$DESKTOP_USER" --clear-groups -- "$@"
     fi
     exec "$@"
+}
+
+# Runs JS in the shell of the gnome desk; prints what it gives (a JSON text), fails when the
+# shell refuses.
+desktop_gnome_eval() {
+    local out
+    out=$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Eval "$1" 2>/dev/null) || return 1
+    case $out in "(true, "*) ;; *) return 1 ;; esac
+    out=${out#"(true, '"}
+    printf '%s\n' "${out%"')"}"
+}
+
+desktop_start_gnome() {
+    local run=$1 opts=$2
+    DESKTOP_USER=""
+    export DESKTOP_RUN="$run"
+    rm -rf "${run:?}"/{runtime,cache,config,data,home}
+    mkdir -p "$run"/{runtime,cache,config,data,home}
+    chmod 700 "$run/runtime"
+    export XDG_RUNTIME_DIR="$run/runtime" XDG_CACHE_HOME="$run/cache" XDG_CONFIG_HOME="$run/config"
+    export XDG_DATA_HOME="$run/data" HOME="$run/home"
+    export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
+    unset DISPLAY WAYLAND_DISPLAY SWAYSOCK PULSE_SERVER QT_QPA_PLATFORM
+
+    # The system bus, with nothing on it but the logind stand-in.
+    printf '%s\n' '<busconfig>' '  <type>system</type>' "  <listen>unix:path=$run/system.sock</listen>" \
+        '  <auth>EXTERNAL</auth>' '  <policy context="default">' \
+        '    <allow user="*"/> <allow own="*"/>' \
+        '    <allow send_type="method_call"/> <allow send_type="signal"/>' \
+        '    <allow send_type="method_return"/> <allow send_type="error"/>' \
+        '    <allow receive_type="method_call"/> <allow receive_type="signal"/>' \
+        '    <allow receive_type="method_return"/> <allow receive_type="error"/>' \
+        '  </policy>' '</busconfig>' >"$run/system.conf"
+    dbus-daemon --config-file="$run/system.conf" --fork --print-pid=1 >"$run/system.pid" \
+        2>"$run/system.log"
+    desktop_pids+=("$(head -n1 "$run/system.pid")")
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$run/system.sock"
+    /usr/bin/python3 -m dbusmock --system -t logind >"$run/logind.log" 2>&1 &
+    desktop_pids+=($!)
+    desktop_wait 10 sh -c 'dbus-send --system --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.login1 | grep -q "boolean true"' ||
+        { echo "desktop: the logind stand-in did not start" >&2; return 1; }
+
+    desktop_bus_config "$run"
+    dbus-daemon --config-file="$run/session.conf" --fork --address="unix:path=$run/dbus.sock" \
+        --print-pid=1 >"$run/dbus.pid" 2>"$run/dbus.log"
+    desktop_pids+=("$(head -n1 "$run/dbus.pid")")
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/dbus.sock"
+
+    local ext="$run/data/gnome-shell/extensions/zorelik-desk@zorelik.test"
+    mkdir -p "$ext"
+    printf '%s\n' '{"uuid": "zorelik-desk@zorelik.test", "name": "Zorelik test desk",' \
+        ' "description": "Lets the test desk look into the shell", "shell-version": ["43"]}' \
+        >"$ext/metadata.json"
+    printf '%s\n' 'function init() {}' \
+        'function enable() { global.context.unsafe_mode = true; }' \
+        'function disable() { global.context.unsafe_mode = false; }' >"$ext/extension.js"
+    gsettings set org.gnome.shell enabled-extensions \
+        "['ubuntu-appindicators@ubuntu.com', 'zorelik-desk@zorelik.test']"
+    gsettings set org.gnome.shell disable-user-extensions false
+
+    gnome-shell --headless --wayland --virtual-monitor 1024x768 >"$run/shell.log" 2>&1 &
+    DESKTOP_SHELL_PID=$!
+    export DESKTOP_SHELL_PID
+    desktop_pids+=($!)
+    desktop_wait 30 desktop_gnome_eval 'global.context.unsafe_mode ? 1 : null' ||
+        { echo "desktop: GNOME Shell did not start" >&2; return 1; }
+    local display
+    display=$(desktop_gnome_eval "GLib.getenv('DISPLAY')" | tr -d '"')
+    [ -n "$display" ] || { echo "desktop: GNOME Shell offers no Xwayland" >&2; return 1; }
+    export DISPLAY="$display" WAYLAND_DISPLAY=wayland-0
+    XAUTHORITY=$(desktop_gnome_eval "GLib.getenv('XAUTHORITY')" | tr -d '"')
+    export XAUTHORITY
+    # GNOME's org.freedesktop.Notifications is a helper the shell's session starts.
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.StartServiceByName string:org.gnome.Shell.Notifications uint32:0 \
+        >/dev/null 2>&1 || true
+    desktop_wait 10 desktop_bus_has org.freedesktop.Notifications ||
+        { echo "desktop: GNOME's notifications did not start" >&2; return 1; }
+    desktop_wait 10 desktop_bus_has org.kde.StatusNotifierWatcher ||
+        { echo "desktop: the AppIndicator extension did not start" >&2; return 1; }
+    # The session starts in the overview; the desktop is what a user sees after it.
+    desktop_gnome_eval 'imports.ui.main.overview.hide()' >/dev/null || true
+    if [[ $opts != *" nosound "* ]]; then desktop_start_sound || return 1; fi
 }
 
 desktop_start_sway() {

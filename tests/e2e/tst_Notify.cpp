@@ -6,6 +6,8 @@
 #include "support/SinkRecording.h"
 
 #include <sndfile.h>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -30,9 +32,33 @@ struct Shown {
     QString id, app, summary, body, urgency;
 };
 
-bool OnMako() {
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+bool OnGnome() {
+    return qEnvironmentVariable("XDG_CURRENT_DESKTOP") == QLatin1String("GNOME");
 }
+
+bool OnMako() {
+    return !OnGnome() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+// JS run in GNOME Shell (the desk lets its tests do so); its result as JSON.
+QJsonValue ShellEval(const QString& js) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("Eval"));
+    call << js;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    const QList<QVariant> a = reply.arguments();
+    if (a.size() != 2 || !a[0].toBool()) return {};
+    return QJsonDocument::fromJson("[" + a[1].toString().toUtf8() + "]").array().at(0);
+}
+
+// The notifications of this program in GNOME's message tray, for JS: under the program's
+// name, or under its window's class while the window is shown (there is no menu entry for a
+// program run from its build folder).
+const char GnomeNotices[] =
+    "imports.ui.main.messageTray.getSources()"
+    ".filter(s => s.title == 'Зорелик' || s.title == 'zorelik')"
+    ".flatMap(s => s.notifications)";
 
 QString Run(const QString& program, const QStringList& args) {
     QProcess p;
@@ -52,6 +78,19 @@ QList<Shown> ShownNotifications() {
             }
         all << n;
     };
+    if (OnGnome()) {
+        // Shell's urgencies: LOW, NORMAL, HIGH, CRITICAL.
+        const QJsonValue v = ShellEval(
+            QStringLiteral("JSON.stringify(%1.map(n => [n.title, n.bannerBodyText, n.urgency]))")
+                .arg(QString::fromUtf8(GnomeNotices)));
+        for (const QJsonValue& n : QJsonDocument::fromJson(v.toString().toUtf8()).array()) {
+            const QJsonArray a = n.toArray();
+            put(Shown{
+                a[0].toString(), QStringLiteral("Зорелик"), a[0].toString(), a[1].toString(),
+                a[2].toInt() == 3 ? QStringLiteral("CRITICAL") : QString::number(a[2].toInt())});
+        }
+        return all;
+    }
     if (OnMako()) {
         const QJsonObject list =
             QJsonDocument::fromJson(
@@ -91,6 +130,18 @@ std::optional<Shown> Showing(const QString& summary) {
 // The user presses the notice's button (key "default": clicks the notice): through mako's
 // makoctl, or dunst's context menu, whose lines read "#label (summary) [id,key]".
 bool Press(const Shown& notice, const QString& key) {
+    if (OnGnome()) {
+        // What the banner's buttons and a click on it do.
+        const QString label = key == QLatin1String("open") ? QStringLiteral("Открыть")
+                                                           : QStringLiteral("Отключить звонок");
+        const QString js =
+            key == QLatin1String("default")
+                ? QStringLiteral("%1.filter(n => n.title == '%2').map(n => n.activate()).length")
+                : QStringLiteral(
+                      "%1.filter(n => n.title == '%2').flatMap(n => n.actions)"
+                      ".filter(a => a.label == '%3').map(a => a.callback()).length");
+        return ShellEval(js.arg(QString::fromUtf8(GnomeNotices), notice.id, label)).toInt() == 1;
+    }
     if (OnMako())
         return QProcess::execute(
                    QStringLiteral("makoctl"),
@@ -103,15 +154,22 @@ bool Press(const Shown& notice, const QString& key) {
 }
 
 void CloseAll() {
-    if (OnMako())
+    if (OnGnome())
+        ShellEval(
+            QStringLiteral("%1.map(n => n.destroy()).length").arg(QString::fromUtf8(GnomeNotices)));
+    else if (OnMako())
         QProcess::execute(QStringLiteral("makoctl"),
                           {QStringLiteral("dismiss"), QStringLiteral("-a")});
     else
         QProcess::execute(QStringLiteral("dunstctl"), {QStringLiteral("close-all")});
 }
 
-// Whether sway has the window of this title focused.
+// Whether sway (or GNOME Shell) has the window of this title focused.
 bool SwayFocused(const QString& title) {
+    if (OnGnome())
+        return ShellEval(QStringLiteral("global.display.focus_window ? "
+                                        "global.display.focus_window.get_title() : ''"))
+                   .toString() == title;
     const std::function<bool(const QJsonObject&)> walk = [&](const QJsonObject& node) {
         if (node.value(QStringLiteral("name")).toString() == title &&
             node.value(QStringLiteral("focused")).toBool())
@@ -134,7 +192,7 @@ QByteArray Cp1251(const QString& text) {
 }
 
 bool HasServer() {
-    return !qEnvironmentVariableIsEmpty("DESKTOP_NOTIFY_PID");
+    return !qEnvironmentVariableIsEmpty("DESKTOP_NOTIFY_PID") || OnGnome();
 }
 
 void WaitOutLastMinute() {
@@ -147,7 +205,11 @@ void WaitOutLastMinute() {
 class NotifyTest : public QObject {
     Q_OBJECT
   private slots:
-    void init() { program = std::make_unique<Program>(); }
+    void init() {
+        program = std::make_unique<Program>();
+        // The previous case's program and its window have gone.
+        QTRY_VERIFY_WITH_TIMEOUT(desk.mainWindow() == 0, 5000);
+    }
     void cleanup() { program.reset(); }
 
     // A repeating rule rings: its notice tells what, "Отключить звонок" in it silences the
@@ -183,6 +245,16 @@ class NotifyTest : public QObject {
                                                 "Звонок повторится ещё 2 раз(а), через 1 мин.")
                                      .arg(fired));
             if (!OnMako()) QCOMPARE(first.urgency, QStringLiteral("CRITICAL"));
+            if (OnGnome()) {
+                // A screenshot of the notice as it rang, for the README (in the desk's folder).
+                QDBusMessage shot = QDBusMessage::createMethodCall(
+                    QStringLiteral("org.gnome.Shell.Screenshot"),
+                    QStringLiteral("/org/gnome/Shell/Screenshot"),
+                    QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"));
+                shot << false << false
+                     << qEnvironmentVariable("DESKTOP_RUN") + QStringLiteral("/notification.png");
+                QDBusConnection::sessionBus().call(shot, QDBus::Block, 5000);
+            }
             if (sound) {
                 QTest::qWait(1500);
                 QVERIFY(!QFile::exists(fired));  // still ringing: the action comes after
@@ -236,7 +308,7 @@ class NotifyTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!desk.viewable(main), 5000);
         QVERIFY(Press(*Showing(name), key));
         QTRY_VERIFY_WITH_TIMEOUT(desk.viewable(main), 5000);
-        if (OnMako())
+        if (OnMako() || OnGnome())
             QTRY_VERIFY_WITH_TIMEOUT(SwayFocused(Title), 5000);
         else
             QTRY_COMPARE_WITH_TIMEOUT(desk.activeWindow(), main, 5000);
@@ -269,12 +341,12 @@ class NotifyTest : public QObject {
         QProcess cover;
         cover.start(other, {otherTitle});
         QVERIFY(cover.waitForStarted());
-        if (OnMako())
+        if (OnMako() || OnGnome())
             QTRY_VERIFY_WITH_TIMEOUT(SwayFocused(otherTitle), 8000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(desk.activeWindow() != main && desk.activeWindow() != 0, 8000);
         QVERIFY(Press(*Showing(name), QStringLiteral("open")));
-        if (OnMako())
+        if (OnMako() || OnGnome())
             QTRY_VERIFY_WITH_TIMEOUT(SwayFocused(Title), 5000);
         else
             QTRY_COMPARE_WITH_TIMEOUT(desk.activeWindow(), main, 5000);
