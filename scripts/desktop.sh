@@ -282,8 +282,17 @@ desktop_start_gnome() {
         { echo "desktop: GNOME's notifications did not start" >&2; return 1; }
     desktop_wait 10 desktop_bus_has org.kde.StatusNotifierWatcher ||
         { echo "desktop: the AppIndicator extension did not start" >&2; return 1; }
-    # The session starts in the overview; the desktop is what a user sees after it.
+    # The session starts in the overview; the desktop is what a user sees after it. The shell's
+    # own notices of this session (root, no screen lock, unsafe mode) go, so that a test's come
+    # first.
     desktop_gnome_eval 'imports.ui.main.overview.hide()' >/dev/null || true
+    # They come within a second or two (root, no screen lock, unsafe mode): three of them.
+    local gone=0 k
+    for ((k = 0; k < 50 && gone < 3; k++)); do
+        desktop_gnome_eval '(() => { const n = imports.ui.main.messageTray.getSources()
+            .flatMap(s => s.notifications)[0]; if (!n) return 0; n.destroy(); return 1; })()' |
+            grep -q 1 && gone=$((gone + 1)) || sleep 0.1
+    done
     if [[ $opts != *" nosound "* ]]; then desktop_start_sound || return 1; fi
 }
 

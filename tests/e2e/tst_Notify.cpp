@@ -245,8 +245,15 @@ class NotifyTest : public QObject {
                                                 "Звонок повторится ещё 2 раз(а), через 1 мин.")
                                      .arg(fired));
             if (!OnMako()) QCOMPARE(first.urgency, QStringLiteral("CRITICAL"));
+            if (sound) {
+                QTest::qWait(1500);
+                QVERIFY(!QFile::exists(fired));  // still ringing: the action comes after
+            }
             if (OnGnome()) {
-                // A screenshot of the notice as it rang, for the README (in the desk's folder).
+                // A screenshot of the notice as it rang in GNOME's list of notifications, for
+                // the README (in the desk's folder).
+                ShellEval(QStringLiteral("imports.ui.main.panel.statusArea.dateMenu.menu.open()"));
+                QTest::qWait(500);  // the menu's slide
                 QDBusMessage shot = QDBusMessage::createMethodCall(
                     QStringLiteral("org.gnome.Shell.Screenshot"),
                     QStringLiteral("/org/gnome/Shell/Screenshot"),
@@ -254,11 +261,9 @@ class NotifyTest : public QObject {
                 shot << false << false
                      << qEnvironmentVariable("DESKTOP_RUN") + QStringLiteral("/notification.png");
                 QDBusConnection::sessionBus().call(shot, QDBus::Block, 5000);
+                ShellEval(QStringLiteral("imports.ui.main.panel.statusArea.dateMenu.menu.close()"));
             }
-            if (sound) {
-                QTest::qWait(1500);
-                QVERIFY(!QFile::exists(fired));  // still ringing: the action comes after
-            }
+
             QVERIFY(Press(first, QStringLiteral("switch-off")));
             // The action runs once the ring is silenced, and the notice says no more rings.
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(fired), 3000);
