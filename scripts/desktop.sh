@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A private test desktop: X server, session bus, window manager, tray host, sound server.
-#   source scripts/desktop.sh; desktop_start DIR [notray] [nowm] [nosound] [sni]; ...; desktop_stop
+#   source scripts/desktop.sh; desktop_start DIR [notray] [nowm] [nosound] [sni] [notify]; ...; desktop_stop
 #   source scripts/desktop.sh; desktop_start DIR sway; desktop_run command...; desktop_stop
 # or: scripts/desktop.sh DIR [options] -- command args...   (runs the command inside, then stops)
 # keephome leaves HOME and the XDG folders alone. Everything else lives under DIR; only what was
@@ -17,6 +17,19 @@
 #              user $DESKTOP_SWAY_USER (default zorelik-desk), created when missing. When a
 #              private folder (root's home) keeps that user from DIR or the command, the
 #              script form runs the desk in a mount namespace that makes a way through.
+#   gnome      GNOME Shell on its headless Wayland back end with a virtual monitor, Xwayland,
+#              the AppIndicator extension's tray, GNOME's own notifications and a sound server
+#              (nosound leaves it out). It needs a system bus with logind: a private bus and
+#              python3-dbusmock's logind stand in. A small extension of the desk's turns the
+#              shell's unsafe mode on, so that org.gnome.Shell.Eval lets the tests look
+#              (desktop_gnome_eval JS).
+#   notify     with any desk: a notification server, dunst on X and mako on sway
+#              (DESKTOP_NOTIFY_PID). Without it a desk has none: the session bus then activates
+#              no notification server of the machine's either, so that no desk gets one by chance.
+#              dunst appends each notification it shows to DIR/notify-shown.log (id, app, summary,
+#              body with newlines as "\n", urgency: one line, "|" between), and its context menu
+#              ("dunstctl context") picks the first action whose line contains the text in
+#              DIR/notify-pick.
 
 desktop_pids=()
 
@@ -32,8 +45,13 @@ desktop_wait() {  # desktop_wait SECONDS COMMAND...: retry COMMAND until it succ
 desktop_start() {
     local run; run=$(mkdir -p "$1" && cd "$1" && pwd); shift
     local opts=" $* "
+    if [[ $opts == *" gnome "* ]]; then
+        desktop_start_gnome "$run" "$opts"
+        return
+    fi
     if [[ $opts == *" sway "* ]]; then
-        desktop_start_sway "$run"
+        desktop_start_sway "$run" || return 1
+        if [[ $opts == *" notify "* ]]; then desktop_start_notify || return 1; fi
         return
     fi
     DESKTOP_USER=""
@@ -54,8 +72,9 @@ desktop_start() {
     export DISPLAY=":$(head -n1 "$run/display")"
     unset WAYLAND_DISPLAY
 
-    dbus-daemon --session --fork --address="unix:path=$run/dbus.sock" --print-pid=1 \
-        >"$run/dbus.pid" 2>"$run/dbus.log"
+    desktop_bus_config "$run"
+    dbus-daemon --config-file="$run/session.conf" --fork --address="unix:path=$run/dbus.sock" \
+        --print-pid=1 >"$run/dbus.pid" 2>"$run/dbus.log"
     desktop_pids+=("$(head -n1 "$run/dbus.pid")")
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/dbus.sock"
 
@@ -69,16 +88,21 @@ desktop_start() {
     elif [[ $opts != *" notray "* ]]; then
         desktop_start_tray
     fi
-    if [[ $opts != *" nosound "* ]]; then
-        pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit=yes --use-pid-file=no \
-            -L "module-native-protocol-unix socket=$run/pulse/native auth-anonymous=1 auth-cookie-enabled=0" \
-            -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" \
-            >"$run/pulse.log" 2>&1 &
-        desktop_pids+=($!)
-        export PULSE_SERVER="unix:$run/pulse/native"
-        desktop_wait 10 pactl info || { echo "desktop: PulseAudio did not start" >&2; return 1; }
-        pactl set-default-sink testsink >/dev/null 2>&1 || true
-    fi
+    if [[ $opts == *" notify "* ]]; then desktop_start_notify || return 1; fi
+    if [[ $opts != *" nosound "* ]]; then desktop_start_sound || return 1; fi
+}
+
+desktop_start_sound() {
+    local run=$DESKTOP_RUN
+    mkdir -p "$run/pulse"
+    pulseaudio --daemonize=no -n --exit-idle-time=-1 --disallow-exit=yes --use-pid-file=no \
+        -L "module-native-protocol-unix socket=$run/pulse/native auth-anonymous=1 auth-cookie-enabled=0" \
+        -L "module-null-sink sink_name=testsink rate=44100 channels=2 norewinds=1" \
+        >"$run/pulse.log" 2>&1 &
+    desktop_pids+=($!)
+    export PULSE_SERVER="unix:$run/pulse/native"
+    desktop_wait 10 pactl info || { echo "desktop: PulseAudio did not start" >&2; return 1; }
+    pactl set-default-sink testsink >/dev/null 2>&1 || true
 }
 
 desktop_start_tray() {
@@ -88,6 +112,50 @@ desktop_start_tray() {
     export DESKTOP_TRAY_PID
     desktop_pids+=($!)
     desktop_wait 10 sh -c 'xprop -root >/dev/null && xdotool search --classname trayer >/dev/null' || true
+}
+
+# The session bus's configuration: the machine's, except that no notification server is
+# started on demand (desktop_start_notify starts the one a desk wants).
+desktop_bus_config() {
+    local run=$1
+    mkdir -p "$run/services"
+    printf '%s\n' '[D-BUS Service]' 'Name=org.freedesktop.Notifications' 'Exec=/bin/false' \
+        >"$run/services/org.freedesktop.Notifications.service"
+    # A service directory named before the machine's wins over them.
+    printf '%s\n' '<busconfig>' "  <servicedir>$run/services</servicedir>" \
+        '  <include>/usr/share/dbus-1/session.conf</include>' '</busconfig>' >"$run/session.conf"
+}
+
+desktop_start_notify() {
+    local run=$DESKTOP_RUN
+    if [ -n "${DESKTOP_USER:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        (desktop_exec mako) >"$run/notify.log" 2>&1 &
+    else
+        mkdir -p "$run/config/dunst"
+        # dunst runs the script with the notification in its environment.
+        cat >"$run/notify-script" <<'SCRIPT'
+#!/bin/sh
+body=$(printf '%s' "$DUNST_BODY" | awk 'NR > 1 { printf "\\n" } { printf "%s", $0 }')
+printf '%s|%s|%s|%s|%s\n' "$DUNST_ID" "$DUNST_APP_NAME" "$DUNST_SUMMARY" "$body" \
+    "$DUNST_URGENCY" >>"$(dirname "$0")/notify-shown.log"
+SCRIPT
+        # The context menu's lines come on stdin; the chosen one goes to stdout.
+        cat >"$run/notify-menu" <<'SCRIPT'
+#!/bin/sh
+grep -F -- "$(cat "$(dirname "$0")/notify-pick")" | head -n 1
+SCRIPT
+        chmod +x "$run/notify-script" "$run/notify-menu"
+        : >"$run/notify-shown.log"
+        printf '%s\n' '[global]' '    markup = full' "    dmenu = $run/notify-menu" \
+            '[shown]' '    summary = "*"' "    script = $run/notify-script" \
+            >"$run/config/dunst/dunstrc"
+        dunst -config "$run/config/dunst/dunstrc" >"$run/notify.log" 2>&1 &
+    fi
+    DESKTOP_NOTIFY_PID=$!
+    export DESKTOP_NOTIFY_PID
+    desktop_pids+=($!)
+    desktop_wait 10 desktop_run bash -c "$(declare -f desktop_bus_has); desktop_bus_has org.freedesktop.Notifications" ||
+        { echo "desktop: the notification server did not start" >&2; return 1; }
 }
 
 desktop_bus_has() {  # desktop_bus_has NAME: the session bus has an owner for NAME
@@ -182,6 +250,100 @@ desktop_expose() {  # desktop_expose PATH...: as root, inside a mount namespace 
     for hold in "${held[@]}"; do umount "$hold" && rmdir "$hold"; done
 }
 
+# Runs JS in the shell of the gnome desk; prints what it gives (a JSON text), fails when the
+# shell refuses.
+desktop_gnome_eval() {
+    local out
+    out=$(gdbus call --session --dest org.gnome.Shell --object-path /org/gnome/Shell \
+        --method org.gnome.Shell.Eval "$1" 2>/dev/null) || return 1
+    case $out in "(true, "*) ;; *) return 1 ;; esac
+    out=${out#"(true, '"}
+    printf '%s\n' "${out%"')"}"
+}
+
+desktop_start_gnome() {
+    local run=$1 opts=$2
+    DESKTOP_USER=""
+    export DESKTOP_RUN="$run"
+    rm -rf "${run:?}"/{runtime,cache,config,data,home}
+    mkdir -p "$run"/{runtime,cache,config,data,home}
+    chmod 700 "$run/runtime"
+    export XDG_RUNTIME_DIR="$run/runtime" XDG_CACHE_HOME="$run/cache" XDG_CONFIG_HOME="$run/config"
+    export XDG_DATA_HOME="$run/data" HOME="$run/home"
+    export XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
+    unset DISPLAY WAYLAND_DISPLAY SWAYSOCK PULSE_SERVER QT_QPA_PLATFORM
+
+    # The system bus, with nothing on it but the logind stand-in.
+    printf '%s\n' '<busconfig>' '  <type>system</type>' "  <listen>unix:path=$run/system.sock</listen>" \
+        '  <auth>EXTERNAL</auth>' '  <policy context="default">' \
+        '    <allow user="*"/> <allow own="*"/>' \
+        '    <allow send_type="method_call"/> <allow send_type="signal"/>' \
+        '    <allow send_type="method_return"/> <allow send_type="error"/>' \
+        '    <allow receive_type="method_call"/> <allow receive_type="signal"/>' \
+        '    <allow receive_type="method_return"/> <allow receive_type="error"/>' \
+        '  </policy>' '</busconfig>' >"$run/system.conf"
+    dbus-daemon --config-file="$run/system.conf" --fork --print-pid=1 >"$run/system.pid" \
+        2>"$run/system.log"
+    desktop_pids+=("$(head -n1 "$run/system.pid")")
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$run/system.sock"
+    /usr/bin/python3 -m dbusmock --system -t logind >"$run/logind.log" 2>&1 &
+    desktop_pids+=($!)
+    desktop_wait 10 sh -c 'dbus-send --system --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.NameHasOwner string:org.freedesktop.login1 | grep -q "boolean true"' ||
+        { echo "desktop: the logind stand-in did not start" >&2; return 1; }
+
+    desktop_bus_config "$run"
+    dbus-daemon --config-file="$run/session.conf" --fork --address="unix:path=$run/dbus.sock" \
+        --print-pid=1 >"$run/dbus.pid" 2>"$run/dbus.log"
+    desktop_pids+=("$(head -n1 "$run/dbus.pid")")
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/dbus.sock"
+
+    local ext="$run/data/gnome-shell/extensions/zorelik-desk@zorelik.test"
+    mkdir -p "$ext"
+    printf '%s\n' '{"uuid": "zorelik-desk@zorelik.test", "name": "Zorelik test desk",' \
+        ' "description": "Lets the test desk look into the shell", "shell-version": ["43"]}' \
+        >"$ext/metadata.json"
+    printf '%s\n' 'function init() {}' \
+        'function enable() { global.context.unsafe_mode = true; }' \
+        'function disable() { global.context.unsafe_mode = false; }' >"$ext/extension.js"
+    gsettings set org.gnome.shell enabled-extensions \
+        "['ubuntu-appindicators@ubuntu.com', 'zorelik-desk@zorelik.test']"
+    gsettings set org.gnome.shell disable-user-extensions false
+
+    gnome-shell --headless --wayland --virtual-monitor 1024x768 >"$run/shell.log" 2>&1 &
+    DESKTOP_SHELL_PID=$!
+    export DESKTOP_SHELL_PID
+    desktop_pids+=($!)
+    desktop_wait 30 desktop_gnome_eval 'global.context.unsafe_mode ? 1 : null' ||
+        { echo "desktop: GNOME Shell did not start" >&2; return 1; }
+    local display
+    display=$(desktop_gnome_eval "GLib.getenv('DISPLAY')" | tr -d '"')
+    [ -n "$display" ] || { echo "desktop: GNOME Shell offers no Xwayland" >&2; return 1; }
+    export DISPLAY="$display" WAYLAND_DISPLAY=wayland-0
+    XAUTHORITY=$(desktop_gnome_eval "GLib.getenv('XAUTHORITY')" | tr -d '"')
+    export XAUTHORITY
+    # GNOME's org.freedesktop.Notifications is a helper the shell's session starts.
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus / \
+        org.freedesktop.DBus.StartServiceByName string:org.gnome.Shell.Notifications uint32:0 \
+        >/dev/null 2>&1 || true
+    desktop_wait 10 desktop_bus_has org.freedesktop.Notifications ||
+        { echo "desktop: GNOME's notifications did not start" >&2; return 1; }
+    desktop_wait 10 desktop_bus_has org.kde.StatusNotifierWatcher ||
+        { echo "desktop: the AppIndicator extension did not start" >&2; return 1; }
+    # The session starts in the overview; the desktop is what a user sees after it. The shell's
+    # own notices of this session (root, no screen lock, unsafe mode) go, so that a test's come
+    # first.
+    desktop_gnome_eval 'imports.ui.main.overview.hide()' >/dev/null || true
+    # They come within a second or two (root, no screen lock, unsafe mode): three of them.
+    local gone=0 k
+    for ((k = 0; k < 50 && gone < 3; k++)); do
+        desktop_gnome_eval '(() => { const n = imports.ui.main.messageTray.getSources()
+            .flatMap(s => s.notifications)[0]; if (!n) return 0; n.destroy(); return 1; })()' |
+            grep -q 1 && gone=$((gone + 1)) || sleep 0.1
+    done
+    if [[ $opts != *" nosound "* ]]; then desktop_start_sound || return 1; fi
+}
+
 desktop_start_sway() {
     local run=$1
     DESKTOP_USER=""
@@ -215,10 +377,11 @@ desktop_start_sway() {
     printf '%s\n' '{ "layer": "top", "position": "top", "height": 28,' \
         '  "modules-left": [], "modules-center": [], "modules-right": ["tray"],' \
         '  "tray": { "icon-size": 16, "spacing": 4 } }' >"$run/waybar.json"
+    desktop_bus_config "$run"
     [ -z "$DESKTOP_USER" ] || chown -R "$DESKTOP_USER:" "$run"
 
-    desktop_run dbus-daemon --session --fork --address="unix:path=$run/dbus.sock" --print-pid=1 \
-        >"$run/dbus.pid" 2>"$run/dbus.log"
+    desktop_run dbus-daemon --config-file="$run/session.conf" --fork \
+        --address="unix:path=$run/dbus.sock" --print-pid=1 >"$run/dbus.pid" 2>"$run/dbus.log"
     desktop_pids+=("$(head -n1 "$run/dbus.pid")")
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/dbus.sock"
 

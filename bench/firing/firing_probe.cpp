@@ -2,9 +2,11 @@
 // Watches a firing from outside the program, as the user's desktop sees it: prints one line per
 // event with the wall-clock time in nanoseconds since the epoch.
 //   map NS    the X server reported a window of that title mapped (another X client's view)
+//   notify NS the notification server's window (of the title NOTIFY-TITLE, when given) mapped:
+//             a notification is on screen
 //   sound NS  the first loud sample after at least half a second of silence reached the sink's
 //             monitor (stamped on arrival, moved back by the samples that came after it)
-//   firing_probe TITLE OUT-FILE      runs until killed
+//   firing_probe TITLE OUT-FILE [NOTIFY-TITLE]      runs until killed
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -80,7 +82,7 @@ void Watch(xcb_connection_t* c, xcb_window_t root, const std::string& title, xcb
     xcb_flush(c);
 }
 
-void WatchMaps(const std::string& title) {
+void WatchMaps(const std::string& title, const std::string& notifyTitle) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "firing_probe: no X display\n");
@@ -89,7 +91,7 @@ void WatchMaps(const std::string& title) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
-    std::set<xcb_window_t> watched;
+    std::set<xcb_window_t> watched, notifyWatched;
     pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
     long long lastWatch = 0;
     for (;;) {
@@ -102,6 +104,7 @@ void WatchMaps(const std::string& title) {
             if ((e->response_type & 0x7F) == XCB_MAP_NOTIFY) {
                 auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
                 if (m->event == m->window && watched.count(m->window)) Report("map", now);
+                if (m->event == m->window && notifyWatched.count(m->window)) Report("notify", now);
             }
             std::free(e);
         }
@@ -109,6 +112,7 @@ void WatchMaps(const std::string& title) {
         // New windows of the title: looked for now and then (a firing maps one that exists).
         if (NowNs() - lastWatch > (watched.empty() ? 200000000LL : 5000000000LL)) {
             Watch(c, root, title, netName, utf8, watched);
+            if (!notifyTitle.empty()) Watch(c, root, notifyTitle, netName, utf8, notifyWatched);
             lastWatch = NowNs();
             continue;
         }
@@ -144,13 +148,13 @@ void WatchSound() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: firing_probe TITLE OUT-FILE\n");
+        std::fprintf(stderr, "usage: firing_probe TITLE OUT-FILE [NOTIFY-TITLE]\n");
         return 2;
     }
     out = std::fopen(argv[2], "a");
     if (!out) return 3;
     std::thread sound(WatchSound);
     sound.detach();
-    WatchMaps(argv[1]);
+    WatchMaps(argv[1], argc > 3 ? argv[3] : "");
     return 0;
 }

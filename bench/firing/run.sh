@@ -5,6 +5,11 @@
 #
 #   bench/firing/run.sh wav|melody|program [FIRINGS=20]
 #
+# The desk has a notification server (dunst): each kind also gives minute start -> the firing's
+# Notify call on the session bus (as dbus-monitor sees it) and -> the notification on screen
+# (dunst's window mapped; the notices are closed between firings). dunst's own part, from the
+# call to its window, is some 8-9 ms here (25 ms for its first notification).
+#
 #   wav      the rules' signal is a short WAV file: minute start -> main window mapped (as
 #            another X client sees it) and -> first loud sample at the sink's monitor
 #   melody   the same with the melody (the rules name a file that does not exist)
@@ -27,7 +32,7 @@ cp "$build/zorelik" "$work/zorelik"
 ln -s "$build/lib" "$work/lib"  # the sound module
 stamp="$build/bench/scheduler/bench_stamp"
 probe="$build/bench/firing/firing_probe"
-program_pid="" probe_pid=""
+program_pid="" probe_pid="" monitor_pid=""
 
 sox -q -n -r 44100 -c 1 -b 16 "$work/ring.wav" synth 0.3 sine 880 gain -3
 case $kind in
@@ -56,14 +61,18 @@ done
 } >"$work/zorelik.INI"
 
 stop_all() {
+    [ -z "$monitor_pid" ] || { kill "$monitor_pid" 2>/dev/null; wait "$monitor_pid" 2>/dev/null; } || true
     [ -z "$program_pid" ] || { kill "$program_pid" 2>/dev/null; wait "$program_pid" 2>/dev/null; } || true
     [ -z "$probe_pid" ] || { kill "$probe_pid" 2>/dev/null; wait "$probe_pid" 2>/dev/null; } || true
 }
 source "$root/scripts/desktop.sh"
 trap 'stop_all; desktop_stop; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
-desktop_start "$work/desktop" ${DESKTOP_OPTS:-}  # e.g. nowm
+desktop_start "$work/desktop" notify ${DESKTOP_OPTS:-}  # e.g. nowm
 
-"$probe" "Зорелик v.1.03" "$work/events" 2>"$work/probe.log" &
+dbus-monitor --session "type='method_call',interface='org.freedesktop.Notifications',member='Notify'" \
+    >"$work/bus" 2>/dev/null &
+monitor_pid=$!
+"$probe" "Зорелик v.1.03" "$work/events" Dunst 2>"$work/probe.log" &
 probe_pid=$!
 "$work/zorelik" >"$work/program.log" 2>&1 &
 program_pid=$!
@@ -71,9 +80,16 @@ sleep 3
 kill -0 "$program_pid" || { echo "zorelik did not start:" >&2; cat "$work/program.log" >&2; exit 1; }
 [ "$(date +%s)" -lt "$((first - 2))" ] || { echo "start-up took too long; run again" >&2; exit 1; }
 end=$((first + 60 * (firings - 1) + 3))
-while [ "$(date +%s)" -lt "$end" ]; do sleep 1; done
+while [ "$(date +%s)" -lt "$end" ]; do
+    # Each firing's notice maps dunst's window anew; the notices stay until closed.
+    [ "$((($(date +%s) - first) % 60))" -lt 30 ] || dunstctl close-all 2>/dev/null || true
+    sleep 1
+done
 stop_all
 [ -f "$work/stamps" ] && sed 's/^/program /' "$work/stamps" >>"$work/events"
+# "method call time=SECONDS.MICROSECONDS ... member=Notify" -> "notify-call NANOSECONDS"
+sed -n 's/^method call time=\([0-9]*\)\.\([0-9]*\) .*member=Notify$/notify-call \1\2000/p' "$work/bus" \
+    >>"$work/events" || true
 touch "$work/events"
 
 # Each event against the start of its own minute; only the first of its kind in a minute's
@@ -85,12 +101,12 @@ awk -v first="$first" -v n="$firings" -v kind="$kind" '
       late[$1, ++count[$1]] = ((s - first - 60 * m) * 1e9 + ns) / 1e6 }
     END {
       printf "%s, %d firings\n", kind, n
-      split("map sound program", what, " ")
-      for (w = 1; w <= 3; w++) {
+      split("map sound program notify-call notify", what, " ")
+      for (w = 1; w <= 5; w++) {
         e = what[w]; c = count[e] + 0; if (c == 0) continue
         for (i = 1; i <= c; i++) v[i] = late[e, i]
         for (i = 2; i <= c; i++) { x = v[i]; for (j = i - 1; j >= 1 && v[j] > x; j--) v[j + 1] = v[j]; v[j + 1] = x }
         r = int(0.99 * c); if (r < 0.99 * c) r++; p99 = v[r]
-        printf "  minute start -> %-7s  %2d of %d  median %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", e, c, n, v[int((c + 1) / 2)], p99, v[c]
+        printf "  minute start -> %-11s  %2d of %d  median %7.2f ms  p99 %7.2f ms  max %7.2f ms\n", e, c, n, v[int((c + 1) / 2)], p99, v[c]
       }
     }' "$work/events"

@@ -2,6 +2,7 @@
 #include "app/Wiring.h"
 
 #include "platform/linux/AlignedSecondTimer.h"
+#include "platform/linux/DesktopNotifications.h"
 #include "platform/linux/IntervalTimer.h"
 #include "platform/linux/LastRunFile.h"
 #include "platform/linux/LogindSleepWatch.h"
@@ -11,6 +12,7 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemWake.h"
 #include "platform/linux/XcbTopLevelWindows.h"
+#include "scheduler/FiringNotices.h"
 #include "scheduler/QuietSeconds.h"
 #include "scheduler/Scheduler.h"
 #include "scheduler/SignalReadiness.h"
@@ -133,6 +135,19 @@ Core BuildCore(RuleStore& store, TForm1& form) {
 
     Signal* signal = core.signal.get();
     Scheduler* scheduler = core.scheduler.get();
+    core.notifications = std::make_unique<DesktopNotifications>(QStringLiteral("Зорелик"),
+                                                                QStringLiteral("zorelik"));
+    core.notices = std::make_unique<FiringNotices>(*core.notifications);
+    scheduler->setNotices(core.notices.get());
+    // The notice's buttons: the window's "Отключить звонок" for its rule, with the signal
+    // silenced as Esc does; "Открыть" as the tray's "Настройки...".
+    core.notices->onSwitchOff = [signal, scheduler](int rule) {
+        signal->Silence();
+        Guarded([scheduler, rule] { scheduler->SwitchOffRingingOf(rule); });
+    };
+    core.notices->onOpen = [&form](const QString& token) {
+        Guarded([&form, &token] { form.shell().bringUpOnRequest(token); });
+    };
     core.readiness = std::make_unique<SignalReadiness>(
         store, *core.clock, *core.signal,
         [scheduler, &form] { return form.settings().SchedulerReady && !scheduler->TickBusy; });

@@ -23,6 +23,8 @@ class SystemWake;
 class WakePlanner;
 class LogindSleepWatch;
 class LastRunFile;
+class DesktopNotifications;
+class FiringNotices;
 
 // The scheduler, the signal and their adapters, owned for the whole run.
 struct Core {
@@ -38,6 +40,8 @@ struct Core {
     std::unique_ptr<ProcessLauncher> launcher;
     std::unique_ptr<XcbTopLevelWindows> windows;
     std::unique_ptr<ScreenSaverInhibitor> keepAlive;
+    std::unique_ptr<DesktopNotifications> notifications;
+    std::unique_ptr<FiringNotices> notices;  // each firing's notification
     std::unique_ptr<Scheduler> scheduler;
     std::unique_ptr<SignalReadiness> readiness;  // the next firing's signal, readied ahead
     std::unique_ptr<SystemWake> wake;            // the computer woken for the next firing

@@ -13,10 +13,12 @@
 #include "rules/RuleStore.h"
 #include "rules/RuleText.h"
 #include "scheduler/DaylightSavingNights.h"
+#include "scheduler/FiringNotices.h"
 #include "scheduler/SchedulerHost.h"
 #include "signal/SignalPort.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zorelik {
 
@@ -204,6 +206,12 @@ void Scheduler::FireRule(int i) {
     int pos = 1;
     SkipToSignal(text, pos);
 
+    // The notice goes out from the event loop, which first runs once the signal is sounding
+    // (or, with no signal, once the action has started): the alarm never waits for the
+    // desktop.
+    const int repetitionsLeft = std::exchange(repetitionFiring_, 0);
+    if (notices_ && rule.value >= 0) notices_->fired(rule.value, text, repetitionsLeft);
+
     const int offPresses = offPresses_;
     const std::optional<QString> waveFile = ReadSignal(text, pos);
     if (waveFile) ports_.signal.PlaySignal(*waveFile);
@@ -345,6 +353,7 @@ void Scheduler::RepetitionDue() {
         EndRepetition();
         return;
     }
+    repetitionFiring_ = RepetitionsLeft;
     FireRule(RepeatingRule);
     --RepetitionsLeft;
     if (RepetitionsLeft <= 0) EndRepetition();
@@ -353,7 +362,21 @@ void Scheduler::RepetitionDue() {
 
 void Scheduler::SwitchOffRinging() {
     ++offPresses_;
+    if (notices_) {
+        notices_->repetitionSwitchedOff(RepeatingRule);
+        // A firing under way arms no repetition now: its notice must not promise one.
+        for (const int* index : tracked_) {
+            if (*index != RepeatingRule) notices_->repetitionSwitchedOff(*index);
+        }
+    }
     EndRepetition();
+}
+
+void Scheduler::SwitchOffRingingOf(int rule) {
+    if (rule < 0) return;
+    const bool firing = std::any_of(tracked_.begin(), tracked_.end(),
+                                    [rule](const int* index) { return *index == rule; });
+    if (rule == RepeatingRule || firing) SwitchOffRinging();
 }
 
 void Scheduler::EndRepetition() {
@@ -363,6 +386,7 @@ void Scheduler::EndRepetition() {
 }
 
 void Scheduler::RuleDeleted(int s) {
+    if (notices_) notices_->ruleDeleted(s);
     if (RepeatingRule == s) {
         EndRepetition();
     } else if (RepeatingRule > s) {

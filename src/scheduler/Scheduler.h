@@ -16,6 +16,7 @@ namespace zorelik {
 
 class AppShell;
 class Clock;
+class FiringNotices;
 struct RuleStore;
 class ScreenSaverKeepAlive;
 class SchedulerHost;
@@ -61,6 +62,12 @@ class Scheduler {
     void RepetitionDue();
     // "Отключить звонок": no more repetitions, also of a firing that is sounding now.
     void SwitchOffRinging();
+    // The same from the notice of one rule: only when the ringing is that rule's (its
+    // repetition runs, or it is firing now), so that an old notice cannot silence another
+    // rule's alarm.
+    void SwitchOffRingingOf(int rule);
+    // Each firing leaves its notice there once its signal has begun; none when unset.
+    void setNotices(FiringNotices* notices) { notices_ = notices; }
     // The editor calls this after DeleteRule(s): the repetition, and every pass or firing that
     // is waiting in a signal, keep to their own rule.
     void RuleDeleted(int s);
@@ -112,6 +119,10 @@ class Scheduler {
     SchedulerHost& host_;
     SchedulerPorts ports_;
     std::vector<int*> tracked_;
+    FiringNotices* notices_ = nullptr;
+    // Set by the repetition timer for the firing it runs: the repetitions left, this one
+    // included.
+    int repetitionFiring_ = 0;
     int offPresses_ = 0;
     // Rule texts whose evaluation failed; skipped until the text changes so that one bad text
     // is reported once and the other rules go on being evaluated.

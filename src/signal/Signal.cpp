@@ -61,9 +61,13 @@ void Signal::Sound(quint16 frequency, quint16 duration) {
 
 bool Signal::FormKeyDown(int key) {
     if (key != Qt::Key_Escape) return false;
-    if (MediaPlayer1.playing()) MediaPlayer1.stop();
+    Silence();
     shell_.minimizeApplication();
     return true;
+}
+
+void Signal::Silence() {
+    if (MediaPlayer1.playing()) MediaPlayer1.stop();
 }
 
 void Signal::WaveTestClick(const QString& text) {

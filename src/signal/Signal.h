@@ -35,6 +35,8 @@ class Signal : public SignalPort, public SignalPreparation {
     // The main window's key preview: takes Esc only (stops the signal, minimises the
     // application) and returns whether it took the key.
     bool FormKeyDown(int key);
+    // Stops a sounding signal (the melody ends by itself), as Esc does.
+    void Silence();
     void WaveTestClick(const QString& text);
     // The program is ending: the sound stops now, and no later signal of this run sounds.
     void EndSignals();

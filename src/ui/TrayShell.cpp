@@ -5,6 +5,7 @@
 #include "ui/WindowRequests.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWidget>
 #include <QWindow>
 #include <utility>
@@ -186,6 +187,24 @@ void TrayShell::bringToFront() {
     window_.raise();
     window_.activateWindow();
     SendWindowRequests();
+}
+
+void TrayShell::bringUpOnRequest(const QString& activationToken) {
+    // Qt's Wayland windows take the focus with the token the desktop handed over (and Qt
+    // clears it once used; on X nothing would, and programs started later would inherit it).
+    if (!activationToken.isEmpty() && QGuiApplication::platformName().startsWith(u"wayland"))
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    // On Xwayland a Wayland compositor (sway) answers a shown window's request for the focus
+    // by marking it urgent only, while a window mapped anew gets the focus: map it anew. The
+    // X focus says nothing there (a Wayland window may hold the compositor's), so always.
+    const bool xwayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+                          QGuiApplication::platformName() == QLatin1String("xcb");
+    if (xwayland && !minimized_ && window_.isVisible() && !window_.isMinimized()) {
+        window_.hide();
+        window_.show();
+    }
+    restoreApplication();
+    bringToFront();
 }
 
 void TrayShell::TrayTick() {

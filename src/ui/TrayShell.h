@@ -42,6 +42,10 @@ class TrayShell : public QObject, public AppShell {
     void restoreApplication() override;
     void minimizeApplication() override;
     void bringToFront() override;
+    // The user asked for the window from outside it (a notification's "Открыть"): restored
+    // and brought to the front, also where the window manager lets a shown window only ask
+    // for attention. activationToken: the desktop's token for taking the focus, if it gave one.
+    void bringUpOnRequest(const QString& activationToken);
     // From each tick: the tray watch, while it runs, in the tick's wake-up.
     void TrayTick();
     // In the tray: minimised, the icon shown and the window hidden (withdrawn, or waiting for
