@@ -28,6 +28,7 @@
 #include <Qt>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 
 namespace zorelik {
 
@@ -68,6 +69,7 @@ void WireSleep(Core& core, RuleStore& store, TForm1& form) {
     SystemWake* wake = core.wake.get();
     LastRunFile* lastRun = core.lastRun.get();
     AlignedSecondTimer* timer1 = core.timer1.get();
+    DesktopNotifications* notifications = core.notifications.get();
     core.sleep->onSleep = [planner, wake, lastRun] {
         Guarded([planner] { planner->BeforeSleep(); });
         wake->settle(SettleBeforeSleepMs);
@@ -75,7 +77,7 @@ void WireSleep(Core& core, RuleStore& store, TForm1& form) {
         // knows what it saw last.
         lastRun->write(planner->lastSeen());
     };
-    core.sleep->onResume = [planner, lastRun, timer1] {
+    core.sleep->onResume = [planner, lastRun, timer1, notifications] {
         const std::vector<MissedWindow> missed = planner->Resumed();
         lastRun->remove();
         // The aligned tick may have slept past many seconds: start it afresh and tick now, so
@@ -85,7 +87,7 @@ void WireSleep(Core& core, RuleStore& store, TForm1& form) {
             timer1->setEnabled(true);
             if (timer1->onTimeout) timer1->onTimeout();
         }
-        TellMissedWindows(MissedWindowsText(missed, MissedBecause::Asleep));
+        TellMissedWindows(notifications, MissedWindowsText(missed, MissedBecause::Asleep));
     };
     if (!core.sleep->start()) {
         std::fprintf(stderr,
@@ -97,17 +99,31 @@ void WireSleep(Core& core, RuleStore& store, TForm1& form) {
 
 }  // namespace
 
-void TellMissedWindows(const QString& text) {
+void TellMissedWindows(DesktopNotifications* notifications, const QString& text) {
     if (text.isEmpty()) return;
     std::fprintf(stderr, "zorelik: %s\n", qPrintable(text));
-    // After the handler that found them: a firing that still holds comes first.
-    QTimer::singleShot(0, qApp, [text] { ShowErrorReport(text); });
+    // A notification where the desktop shows them, else the error report's box; either after
+    // the handler that found them, so that a firing that still holds comes first.
+    auto tell = [notifications, text](bool server) {
+        if (server)
+            notifications->post(FiringNotices::MissedNotice(text));
+        else
+            QTimer::singleShot(0, qApp, [text] { ShowErrorReport(text); });
+    };
+    if (!notifications)
+        tell(false);
+    else if (const std::optional<bool> known = notifications->serverPresent())
+        tell(*known);
+    else  // at start the server may not have answered yet
+        QObject::connect(notifications, &DesktopNotifications::serverKnown, notifications, tell,
+                         Qt::SingleShotConnection);
 }
 
 void Core::tellMissedSinceLastRun() {
     const QDateTime ended = lastRun->read();
     lastRun->remove();  // a run under way: a crash must not tell the same again
-    TellMissedWindows(MissedWindowsText(planner->MissedSince(ended), MissedBecause::NotRunning));
+    TellMissedWindows(notifications.get(),
+                      MissedWindowsText(planner->MissedSince(ended), MissedBecause::NotRunning));
 }
 
 void Core::noteRunEnded() {

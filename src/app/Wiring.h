@@ -56,9 +56,9 @@ struct Core {
 };
 
 // The one place that tells the user of rule windows that opened and closed unseen (while the
-// computer slept or the program was not running): one line per rule. An error report's box;
-// a desktop notification may take its place here.
-void TellMissedWindows(const QString& text);
+// computer slept or the program was not running): one line per rule, on stderr and in a
+// desktop notification, or in the error report's box where the desktop has no notifications.
+void TellMissedWindows(DesktopNotifications* notifications, const QString& text);
 
 // Before the main window's creation steps: the tick, the repetition, Esc and the editor's
 // buttons reach the core.

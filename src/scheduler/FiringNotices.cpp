@@ -38,7 +38,7 @@ FiringNotices::FiringNotices(Notifications& notifications) : notifications_(noti
 }
 
 Notifications::Notice FiringNotices::FiringNotice(const QString& text, int repetition,
-                                                  bool switchedOff) {
+                                                  bool switchedOff, const QString& failure) {
     Notifications::Notice notice;
     notice.critical = true;
     QStringList lines;
@@ -74,9 +74,20 @@ Notifications::Notice FiringNotices::FiringNotice(const QString& text, int repet
         notice.summary = ReadRuleRow(text).name;
     }
     if (notice.summary.trimmed().isEmpty()) notice.summary = QStringLiteral("Зорелик");
+    if (!failure.isEmpty()) lines << failure;
     notice.body = lines.join(u'\n');
     if (!(rings > 0 && switchedOff))
         notice.actions << Notifications::Action{SwitchOffKey, QStringLiteral("Отключить звонок")};
+    notice.actions << Notifications::Action{OpenKey, QStringLiteral("Открыть")};
+    notice.clickKey = OpenKey;
+    return notice;
+}
+
+Notifications::Notice FiringNotices::MissedNotice(const QString& lines) {
+    Notifications::Notice notice;
+    notice.critical = true;
+    notice.summary = QStringLiteral("Правила, которые не сработали");
+    notice.body = lines;
     notice.actions << Notifications::Action{OpenKey, QStringLiteral("Открыть")};
     notice.clickKey = OpenKey;
     return notice;
@@ -94,6 +105,8 @@ void FiringNotices::fired(int rule, const QString& text, int repetitionsLeft) {
     Shown& s = shown_[rule];
     s.handle = notifications_.post(FiringNotice(text, repetition, false), s.handle);
     s.text = text;
+    s.failure.clear();
+    s.switchedOff = false;
     s.repetition = repetition;
     s.announcesRings = rings > 0 && repetition < rings - 1;
 }
@@ -103,7 +116,16 @@ void FiringNotices::repetitionSwitchedOff(int rule) {
     Shown& s = shown_[rule];
     if (s.handle == 0 || !s.announcesRings) return;
     s.announcesRings = false;
-    notifications_.post(FiringNotice(s.text, s.repetition, true), s.handle);
+    s.switchedOff = true;
+    notifications_.post(FiringNotice(s.text, s.repetition, true, s.failure), s.handle);
+}
+
+void FiringNotices::actionFailed(int rule, const QString& message) {
+    if (rule < 0 || rule >= MaxRules) return;
+    Shown& s = shown_[rule];
+    if (s.handle == 0) return;
+    s.failure = message;
+    notifications_.post(FiringNotice(s.text, s.repetition, s.switchedOff, s.failure), s.handle);
 }
 
 void FiringNotices::ruleDeleted(int s) {

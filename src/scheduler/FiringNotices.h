@@ -27,6 +27,9 @@ class FiringNotices {
     void fired(int rule, const QString& text, int repetitionsLeft = 0);
     // The rule's repetition has been switched off: a notice that announced more rings says so.
     void repetitionSwitchedOff(int rule);
+    // The program that rule `rule` starts did not start: its notice says why (the message
+    // names the path), until the rule fires again.
+    void actionFailed(int rule, const QString& message);
     // Rule s has been deleted: the notices follow their rules; its own stays as a record.
     void ruleDeleted(int s);
 
@@ -36,15 +39,20 @@ class FiringNotices {
     // server's activation token, when it gave one).
     std::function<void(const QString& activationToken)> onOpen;
 
+    // The notice of rule windows that went by unseen (one line each): "Открыть" only.
+    static Notifications::Notice MissedNotice(const QString& lines);
+
     // The notice of a firing; repetition k of `of` (0: the firing itself); switchedOff: the
-    // rule's repetition will not ring again.
-    static Notifications::Notice FiringNotice(const QString& text, int repetition,
-                                              bool switchedOff);
+    // rule's repetition will not ring again; failure: why its program did not start, if so.
+    static Notifications::Notice FiringNotice(const QString& text, int repetition, bool switchedOff,
+                                              const QString& failure = {});
 
   private:
     struct Shown {
         Notifications::Handle handle = 0;
         QString text;
+        QString failure;           // why the firing's program did not start
+        bool switchedOff = false;  // the notice says the repetition is off
         int repetition = 0;
         bool announcesRings = false;  // the notice speaks of rings still to come
     };

@@ -225,7 +225,7 @@ void Scheduler::FireRule(int i) {
             RepetitionStep(rule.value, times, minutes, waveFile);
         }
     }
-    const ProcessId tv = RunAction(text, pos);
+    const ProcessId tv = RunAction(text, pos, rule.value);
     if (tv != 0 && rule.value >= 0) tvStarted_[rule.value] = tv;
 
     if (WasInTray) ports_.shell.minimizeApplication();
@@ -251,7 +251,7 @@ void Scheduler::ReportShowError() {
     throw error;
 }
 
-ProcessId Scheduler::RunAction(const QString& text, int& pos) {
+ProcessId Scheduler::RunAction(const QString& text, int& pos, int rule) {
     if (ReadActionIsTV(text, pos)) {
         const QString tvPath = host_.tvPath();
         const QString channel = ExtractField(text, pos, u"");
@@ -267,19 +267,21 @@ ProcessId Scheduler::RunAction(const QString& text, int& pos) {
             throw AppError(QStringLiteral("Невозможно записать на %1").arg(handOver));
         }
         const ProcessId tv = ports_.launcher.ShellLaunch(tvPath, QString(), FolderOf(tvPath));
-        if (tv == 0) CannotStart(ports_.launcher.lastFailure(), tvPath);
+        if (tv == 0) CannotStart(rule, ports_.launcher.lastFailure(), tvPath);
         return tv;
     }
     const CommandFields command = ReadCommand(text, pos);
     if (!command.program.isEmpty() &&
         ports_.launcher.ShellLaunch(command.program, command.parameters, {}) == 0)
-        CannotStart(ports_.launcher.lastFailure(), command.program);
+        CannotStart(rule, ports_.launcher.lastFailure(), command.program);
     return 0;  // other programs are never stopped
 }
 
-void Scheduler::CannotStart(const QString& why, const QString& program) {
-    host_.actionFailed(why.isEmpty() ? QStringLiteral("Невозможно запустить «%1»").arg(program)
-                                     : why);
+void Scheduler::CannotStart(int rule, const QString& why, const QString& program) {
+    const QString message =
+        why.isEmpty() ? QStringLiteral("Невозможно запустить «%1»").arg(program) : why;
+    host_.actionFailed(message);
+    if (notices_) notices_->actionFailed(rule, message);
 }
 
 void Scheduler::StopRule(int i) {

@@ -104,10 +104,11 @@ class Scheduler {
     void ReportShowError();
     // Makes the save that showing a fired rule owes; its error waits in showFailed_.
     void SaveHeld(bool shown) noexcept;
-    // The TV program it started, or 0.
-    ProcessId RunAction(const QString& text, int& pos);
-    // The action's program did not start: told to the host (see SchedulerHost::actionFailed).
-    void CannotStart(const QString& why, const QString& program);
+    // The TV program it started, or 0; `rule` is the firing rule (-1 when it has been deleted).
+    ProcessId RunAction(const QString& text, int& pos, int rule);
+    // The action's program did not start: told to the host (see SchedulerHost::actionFailed)
+    // and on the rule's notice.
+    void CannotStart(int rule, const QString& why, const QString& program);
     // The stop of a TV rule whose program, started by us, still runs: closes a window of the
     // title that belongs to it, or, when no window bears the title, ends the program. False
     // when windows of the title are there but none of ours: the title alone decides then.

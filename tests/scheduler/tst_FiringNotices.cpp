@@ -58,6 +58,7 @@ class FiringNoticesTest : public QObject {
     void windowsOffButtonUpdatesTheNotice();
     void openAndClick();
     void noticesFollowTheirRulesOnDelete();
+    void programThatCannotStartIsNamed();
 };
 
 void FiringNoticesTest::text_data() {
@@ -242,6 +243,29 @@ void FiringNoticesTest::noticesFollowTheirRulesOnDelete() {
     QVERIFY(rig.server.press(a, FiringNotices::SwitchOffKey));
     QCOMPARE(rig.switchOffs.last(), -1);
     QVERIFY(rig.timer2.enabled());
+}
+
+// The notice goes out before the program is started; a start that fails replaces it with one
+// that says why, kept when the repetition is switched off, and gone at the next firing.
+void FiringNoticesTest::programThatCannotStartIsNamed() {
+    NoticeRig rig;
+    rig.setRules({Repeating("R", "3") + "/opt/my dir/prog.sh"});
+    rig.launcher.failure = QStringLiteral("Невозможно запустить «/opt/my dir/prog.sh»: нет файла");
+    rig.tickAt(QTime(8, 0));
+    QCOMPARE(rig.server.posts.size(), qsizetype(2));
+    const Handle h = rig.server.posts[0].handle;
+    QCOMPARE(rig.server.posts[1].replaces, h);
+    QVERIFY(!rig.server.posts[0].notice.body.contains(rig.launcher.failure));
+    QVERIFY(rig.last().body.endsWith(rig.launcher.failure));
+    QCOMPARE(Keys(rig.last()), QStringList({FiringNotices::SwitchOffKey, FiringNotices::OpenKey}));
+    QVERIFY(rig.server.press(h, FiringNotices::SwitchOffKey));
+    QVERIFY(rig.last().body.contains(QStringLiteral("Повтор звонка отключён")));
+    QVERIFY(rig.last().body.endsWith(rig.launcher.failure));
+
+    rig.launcher.failure.clear();
+    rig.tickAt(QTime(9, 1));
+    rig.tickAt(QTime(8, 0));
+    QVERIFY(!rig.last().body.contains(QStringLiteral("Невозможно")));
 }
 
 QTEST_GUILESS_MAIN(FiringNoticesTest)

@@ -22,11 +22,13 @@ class FakeLauncher : public ShellLauncher {
     ProcessId ShellLaunch(const QString& file, const QString& parameters,
                           const QString& workingDir) override {
         launches.push_back({file, parameters, workingDir});
+        if (!failure.isEmpty()) return 0;
         const ProcessId pid = nextPid++;
         live.insert(pid);
         if (onLaunch) onLaunch(launches.back());
         return pid;
     }
+    QString lastFailure() const override { return failure; }
     bool running(ProcessId child) override { return live.contains(child); }
     bool startedBy(ProcessId process, ProcessId child) override {
         if (!live.contains(child)) return false;
@@ -43,6 +45,7 @@ class FakeLauncher : public ShellLauncher {
     ProcessId lastPid() const { return nextPid - 1; }
 
     QList<Launch> launches;
+    QString failure;  // when set, every start fails with it
     std::function<void(const Launch&)> onLaunch;
     ProcessId nextPid = 5001;
     QSet<ProcessId> live;                // started and not yet ended

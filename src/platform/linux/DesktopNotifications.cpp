@@ -64,6 +64,7 @@ void DesktopNotifications::askCapabilities() {
         }
         capabilities_ = reply.value();
         answered_ = true;
+        setPresent(true);
         emit capabilitiesChanged();
     });
 }
@@ -175,7 +176,14 @@ void DesktopNotifications::sendClose(Entry& entry) {
     bus_.asyncCall(call);
 }
 
+void DesktopNotifications::setPresent(bool present) {
+    const bool known = present_.has_value();
+    present_ = present;
+    if (!known) emit serverKnown(present);
+}
+
 void DesktopNotifications::noServer(const QString& why) {
+    setPresent(false);
     if (toldNoServer_) return;
     toldNoServer_ = true;
     std::fprintf(stderr,
@@ -190,6 +198,7 @@ void DesktopNotifications::serverLost() {
     tokens_.clear();
     capabilities_.clear();
     answered_ = false;
+    present_ = false;
 }
 
 void DesktopNotifications::activationToken(uint id, const QString& token) {

@@ -32,9 +32,13 @@ class DesktopNotifications : public QObject, public Notifications {
 
     // The server's capabilities once it has answered (empty before, or with no server).
     QStringList capabilities() const { return capabilities_; }
+    // Whether a server is there: unknown until it has answered, or the asking failed.
+    std::optional<bool> serverPresent() const { return present_; }
 
   signals:
     void capabilitiesChanged();
+    // serverPresent() has become known.
+    void serverKnown(bool present);
 
   protected:
     bool event(QEvent* e) override;
@@ -57,6 +61,7 @@ class DesktopNotifications : public QObject, public Notifications {
     void schedule(Handle handle);
     void send(Handle handle);
     void sendClose(Entry& entry);
+    void setPresent(bool present);
     void noServer(const QString& why);
     void serverLost();
 
@@ -71,6 +76,7 @@ class DesktopNotifications : public QObject, public Notifications {
     QHash<uint, QString> tokens_;  // activation tokens of the button being invoked
     QStringList capabilities_;
     bool answered_ = false;
+    std::optional<bool> present_;
     bool toldNoServer_ = false;
     Handle next_ = 1;
 };
