@@ -22,9 +22,6 @@ source "$here/editor_e2e_lib.sh"
 e2e_own_desktop entries "$0" "$@"
 e2e_install entries "$program"
 fired="$run/fired"
-title='Зорелик v.1.03'
-report='^Zorelik$'        # the error report's caption: the program's name
-message='^Сообщение\.\.\.$' # the message box's caption
 
 write_ini() {  # write_ini COUNT RULE...
   local count=$1; shift
@@ -34,26 +31,7 @@ write_ini() {  # write_ini COUNT RULE...
   for r in "$@"; do lines+=("Right$i=$r"); i=$((i + 1)); done
   printf '%s\r\n' "${lines[@]}" | iconv -f UTF-8 -t CP1251 >"$ini"
 }
-wait_for() {  # wait_for SECONDS COMMAND...
-  local i
-  for ((i = 0; i < $1 * 10; i++)); do "${@:2}" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
-fail() {
-  echo "FAIL ($scenario): $*" >&2
-  cat "$run/log" >&2
-  echo "--- settings file:" >&2
-  iconv -f CP1251 -t UTF-8 "$ini" >&2 || true
-  exit 1
-}
-rule() { iconv -f CP1251 -t UTF-8 "$ini" | tr -d '\r' | sed -n "s/^Right${1:-1}=//p"; }
 value() { iconv -f CP1251 -t UTF-8 "$ini" | tr -d '\r' | sed -n "s/^$1=//p"; }
-box() { xdotool search --onlyvisible --name "$1"; }
-no_box() { ! box "$report" >/dev/null 2>&1 && ! box "$message" >/dev/null 2>&1; }
-fired_count() { [ -f "$fired" ] && wc -l <"$fired" || echo 0; }
-# For wait_for, which runs a command again and again: these read the file afresh each time.
-fired_is() { [ "$(fired_count)" -eq "$1" ]; }
-rule_is() { [ "$(rule "${2:-1}")" = "$1" ]; }  # rule_is TEXT [NUMBER]
 value_is() { [ "$(value "$1")" = "$2" ]; }
 # The action of the rules that are to fire: one line per firing, with the time.
 action="1:/bin/sh -c 'date +%H:%M:%S >>$fired'"
@@ -63,16 +41,7 @@ start() {
   pid=$!
   wait_for 20 xdotool search --pid "$pid" --name "$title" || fail "no main window"
 }
-# The main window when it is mapped (the tray icon's small window can carry the same name).
-visible() {
-  local w found=1
-  for w in $(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null); do
-    [ "$(xwininfo -id "$w" | sed -n 's/.*Width: *//p')" -gt 200 ] && { echo "$w"; found=0; }
-  done
-  return $found
-}
 hidden() { ! visible; }
-gone() { ! box "$1"; }
 # Brings the window up from the tray (a second start does it) and finds the editor's corner.
 show_window() {
   timeout 10 "$run/bin/zorelik" >>"$run/log" 2>&1 || true

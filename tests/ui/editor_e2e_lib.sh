@@ -37,3 +37,37 @@ e2e_finish() {
   [ -z "$pid" ] || { kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; } || true
   rm -rf "$run"
 }
+
+# What the editor's scenario scripts share: the windows' names, waiting, reading the settings
+# file and the firings ($run, $ini, $fired, $pid and $scenario are the script's own).
+title='Зорелик v.1.03'
+report='^Zorelik$'          # the error report's caption: the program's name
+message='^Сообщение\.\.\.$' # the message box's caption
+wait_for() {  # wait_for SECONDS COMMAND...
+  local i
+  for ((i = 0; i < $1 * 10; i++)); do "${@:2}" >/dev/null 2>&1 && return 0; sleep 0.1; done
+  return 1
+}
+fail() {
+  echo "FAIL ($scenario): $*" >&2
+  cat "$run/log" >&2
+  echo "--- settings file:" >&2
+  iconv -f CP1251 -t UTF-8 "$ini" >&2 || true
+  exit 1
+}
+rule() { iconv -f CP1251 -t UTF-8 "$ini" | tr -d '\r' | sed -n "s/^Right${1:-1}=//p"; }
+# For wait_for, which runs a command again and again: these read the files afresh each time.
+rule_is() { [ "$(rule "${2:-1}")" = "$1" ]; }  # rule_is TEXT [NUMBER]
+box() { xdotool search --onlyvisible --name "$1"; }
+gone() { ! box "$1"; }
+no_box() { ! box "$report" >/dev/null 2>&1 && ! box "$message" >/dev/null 2>&1; }
+fired_count() { [ -f "$fired" ] && wc -l <"$fired" || echo 0; }
+fired_is() { [ "$(fired_count)" -eq "$1" ]; }
+# The main window when it is mapped (the tray icon's small window can carry the same name).
+visible() {
+  local w found=1
+  for w in $(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null); do
+    [ "$(xwininfo -id "$w" | sed -n 's/.*Width: *//p')" -gt 200 ] && { echo "$w"; found=0; }
+  done
+  return $found
+}

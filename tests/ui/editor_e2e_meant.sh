@@ -23,9 +23,6 @@ source "$here/editor_e2e_lib.sh"
 e2e_own_desktop meant "$0" "$@"
 e2e_install meant "$program"
 fired="$run/fired"
-title='Зорелик v.1.03'
-report='^Zorelik$'          # the error report's caption
-message='^Сообщение\.\.\.$' # the message box's caption
 faketime=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
 [ -e "$faketime" ] || { echo "SKIP: libfaketime is not installed"; exit 0; }
 action="1:/bin/sh -c 'echo fired >>$fired'"
@@ -37,25 +34,6 @@ write_ini() {  # write_ini RULE...
   for r in "$@"; do lines+=("Right$i=$r"); i=$((i + 1)); done
   printf '%s\r\n' "${lines[@]}" | iconv -f UTF-8 -t CP1251 >"$ini"
 }
-wait_for() {  # wait_for SECONDS COMMAND...
-  local i
-  for ((i = 0; i < $1 * 10; i++)); do "${@:2}" >/dev/null 2>&1 && return 0; sleep 0.1; done
-  return 1
-}
-fail() {
-  echo "FAIL ($scenario): $*" >&2
-  cat "$run/log" >&2
-  echo "--- settings file:" >&2
-  iconv -f CP1251 -t UTF-8 "$ini" >&2 || true
-  exit 1
-}
-rule() { iconv -f CP1251 -t UTF-8 "$ini" | tr -d '\r' | sed -n "s/^Right${1:-1}=//p"; }
-rule_is() { [ "$(rule "${2:-1}")" = "$1" ]; }
-box() { xdotool search --onlyvisible --name "$1"; }
-gone() { ! box "$1"; }
-no_box() { ! box "$report" >/dev/null 2>&1 && ! box "$message" >/dev/null 2>&1; }
-fired_count() { [ -f "$fired" ] && wc -l <"$fired" || echo 0; }
-fired_is() { [ "$(fired_count)" -eq "$1" ]; }
 
 start() {  # start FAKE-TIME
   rm -f "$fired"
@@ -65,13 +43,6 @@ start() {  # start FAKE-TIME
   wait_for 20 xdotool search --pid "$pid" --name "$title" || fail "no main window"
 }
 stop() { kill "$pid"; wait "$pid" || true; pid=; }
-visible() {
-  local w found=1
-  for w in $(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null); do
-    [ "$(xwininfo -id "$w" | sed -n 's/.*Width: *//p')" -gt 200 ] && { echo "$w"; found=0; }
-  done
-  return $found
-}
 show_window() {
   timeout 10 "$run/bin/zorelik" >>"$run/log" 2>&1 || true
   wait_for 10 visible || fail "the window did not come up"
