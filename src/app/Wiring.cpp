@@ -101,14 +101,16 @@ void WireSleep(Core& core, RuleStore& store, TForm1& form) {
 
 void TellMissedWindows(DesktopNotifications* notifications, const QString& text) {
     if (text.isEmpty()) return;
-    std::fprintf(stderr, "zorelik: %s\n", qPrintable(text));
-    // A notification where the desktop shows them, else the error report's box; either after
-    // the handler that found them, so that a firing that still holds comes first.
+    // A notification where the desktop shows them, else the error report's box (which says it
+    // on stderr itself); either after the handler that found them, so that a firing that still
+    // holds comes first.
     auto tell = [notifications, text](bool server) {
-        if (server)
+        if (server) {
+            std::fprintf(stderr, "zorelik: %s\n", qPrintable(text));
             notifications->post(FiringNotices::MissedNotice(text));
-        else
+        } else {
             QTimer::singleShot(0, qApp, [text] { ShowErrorReport(text); });
+        }
     };
     if (!notifications)
         tell(false);
