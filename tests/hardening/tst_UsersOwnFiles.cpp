@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
@@ -125,13 +126,22 @@ class UsersOwnFilesTest : public QObject {
 
   private:
     bool root_ = false;
-    QString exe_;  // the program as built
+    QString exe_;     // the program as built
+    QString source_;  // the source tree
 };
 
 void UsersOwnFilesTest::initTestCase() {
     exe_ = QStringLiteral(ZORELIK_BUILD_DIR "/zorelik");
+    source_ = QStringLiteral(ZORELIK_SOURCE_DIR);
     root_ = geteuid() == 0;
     if (!root_) return;
+    // The build and the source, held open before the private /tmp can hide them (a checkout
+    // under /tmp); the descriptors live as long as the test.
+    const int build = open(ZORELIK_BUILD_DIR, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int source = open(ZORELIK_SOURCE_DIR, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(build >= 0 && source >= 0);
+    exe_ = QStringLiteral("/proc/self/fd/%1/zorelik").arg(build);
+    source_ = QStringLiteral("/proc/self/fd/%1").arg(source);
     // A /tmp of our own, so that a shared folder made here touches no other program.
     QVERIFY(unshare(CLONE_NEWNS) == 0);
     QVERIFY(mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0);
@@ -387,7 +397,7 @@ void UsersOwnFilesTest::xServerGoneStatusIsInTheManual() {
     // Each manual page's exit status section names that status.
     for (const char* page : {"/man/zorelik.1", "/man/ru/zorelik.1"}) {
         const QString text =
-            QString::fromUtf8(contents(QStringLiteral(ZORELIK_SOURCE_DIR) + QLatin1String(page)));
+            QString::fromUtf8(contents(source_ + QLatin1String(page)));
         const qsizetype from =
             text.indexOf(QRegularExpression(QStringLiteral("^\\.SH (EXIT STATUS|\"КОД ВОЗВРАТА\")"),
                                             QRegularExpression::MultilineOption));
