@@ -396,8 +396,7 @@ void UsersOwnFilesTest::xServerGoneStatusIsInTheManual() {
 
     // Each manual page's exit status section names that status.
     for (const char* page : {"/man/zorelik.1", "/man/ru/zorelik.1"}) {
-        const QString text =
-            QString::fromUtf8(contents(source_ + QLatin1String(page)));
+        const QString text = QString::fromUtf8(contents(source_ + QLatin1String(page)));
         const qsizetype from =
             text.indexOf(QRegularExpression(QStringLiteral("^\\.SH (EXIT STATUS|\"КОД ВОЗВРАТА\")"),
                                             QRegularExpression::MultilineOption));
