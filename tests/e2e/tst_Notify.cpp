@@ -146,6 +146,11 @@ bool Press(const Shown& notice, const QString& key) {
         return QProcess::execute(
                    QStringLiteral("makoctl"),
                    {QStringLiteral("invoke"), QStringLiteral("-n"), notice.id, key}) == 0;
+    // A click: dunst's own "action" command, as its left click does, for the newest notice (the
+    // only one shown). Its menu does not always list the default action yet on a busy machine.
+    if (key == QLatin1String("default"))
+        return QProcess::execute(QStringLiteral("dunstctl"),
+                                 {QStringLiteral("action"), QStringLiteral("0")}) == 0;
     QFile f(qEnvironmentVariable("DESKTOP_RUN") + QStringLiteral("/notify-pick"));
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
     f.write(QStringLiteral("[%1,%2]").arg(notice.id, key).toUtf8() + '\n');
