@@ -62,21 +62,6 @@ show_window() {
 # Points inside the editor: the name field, the first time field, the second date field, the
 # first and second rows of the rule list.
 name_at=(335 31) from_at=(530 31) date_to_at=(465 122) row1_at=(60 26) row2_at=(60 43)
-click() {
-  xdotool mousemove --sync $((left + $1)) $((top + menu + $2))
-  sleep 0.3
-  xdotool click 1
-  sleep 0.5
-}
-key() { xdotool key --clearmodifiers "$@"; }
-# Answers a box with OK, and waits until it is gone.
-close_box() {
-  local id
-  id=$(box "$1" | head -n1)
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id" || true
-  key Return
-  wait_for 5 gone "$1" || fail "the box $1 stays"
-}
 # A clock time a whole number of minutes from now, as HHMM.
 minutes_from_now() { date -d "+$1 min" +%H%M; }
 # Waits until the seconds of the clock are at most $1, so that what follows stays in this minute.

@@ -71,3 +71,20 @@ visible() {
   done
   return $found
 }
+# A click at a point of the editor ($left, $top and $menu: the window's corner, found by the
+# script's locate) and keys for the focused window.
+click() {
+  xdotool mousemove --sync $((left + $1)) $((top + menu + $2))
+  sleep 0.3
+  xdotool click 1
+  sleep 0.5
+}
+key() { xdotool key --clearmodifiers "$@"; }
+# Answers a box with OK, and waits until it is gone.
+close_box() {
+  local id
+  id=$(box "$1" | head -n1)
+  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id" || true
+  key Return
+  wait_for 5 gone "$1" || fail "the box $1 stays"
+}

@@ -66,20 +66,6 @@ locate() {
 # first two rows of the rule list.
 name_at=(335 31) from_at=(530 31) date_from_at=(343 122) date_to_at=(465 122)
 row1_at=(60 26) row2_at=(60 43)
-click() {
-  xdotool mousemove --sync $((left + $1)) $((top + menu + $2))
-  sleep 0.3
-  xdotool click 1
-  sleep 0.5
-}
-key() { xdotool key --clearmodifiers "$@"; }
-close_box() {
-  local id
-  id=$(box "$1" | head -n1)
-  xdotool windowactivate --sync "$id" >/dev/null 2>&1 || xdotool windowfocus --sync "$id" || true
-  key Return
-  wait_for 5 gone "$1" || fail "the box $1 stays"
-}
 # type_keys FIELD-POINT DIGITS: from the field's first position, one key at a time, each
 # followed by a look at the file and the firings: neither may change (the looks are quick, well
 # inside the typing pause that would take a whole value), and no box may come up.
