@@ -21,20 +21,18 @@ bool OffTaskbar(test::ShellDesktop& x, QWidget& w) {
            x.hasState(id, "_NET_WM_STATE_SKIP_PAGER");
 }
 
+xcb_connection_t* QtConnection() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
 class TrayShellWaitTest : public QObject {
     Q_OBJECT
-    // On Qt's connection, as the program makes them.
-    static XcbWindowRequests& requests() {
-        const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        static XcbWindowRequests made(x11 ? x11->connection() : nullptr);
-        return made;
-    }
-
   private slots:
     void initTestCase() {
-        if (QGuiApplication::platformName() != u"xcb" || !requests().outOfSightAvailable())
+        if (QGuiApplication::platformName() != u"xcb" || !requests.outOfSightAvailable())
             QSKIP("needs an EWMH window manager on an X server");
     }
 
@@ -52,7 +50,7 @@ class TrayShellWaitTest : public QObject {
     void waitsOutOfSightForAFiring() {
         QWidget window;
         window.resize(320, 200);
-        TrayShell shell(window, requests());
+        TrayShell shell(window, requests);
         bool host = true;
         shell.icon().hostAvailable = [&host] { return host; };
         test::ShellDesktop x;  // a connection of its own: the window as other clients see it
@@ -91,6 +89,10 @@ class TrayShellWaitTest : public QObject {
             QVERIFY(!OffTaskbar(x, window));
         }
     }
+
+  private:
+    // On Qt's connection, as the program makes them (QTEST_MAIN makes the application first).
+    XcbWindowRequests requests{QtConnection()};
 };
 
 QTEST_MAIN(TrayShellWaitTest)
