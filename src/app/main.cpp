@@ -5,6 +5,7 @@
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/StatusNotifierItem.h"
 #include "platform/linux/TerminationSignals.h"
+#include "platform/linux/XcbWindowRequests.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "ui/ErrorReport.h"
@@ -66,7 +67,10 @@ int main(int argc, char** argv) {
     }
     platform.tellLimits();
 
-    TForm1 form(store, settings);
+    // The windows' own requests to the X server queue on Qt's connection, with Qt's.
+    const auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    XcbWindowRequests windowRequests(x11 ? x11->connection() : nullptr);
+    TForm1 form(store, settings, windowRequests);
     Core core = BuildCore(store, form);
     Guarded([&] { form.FormCreate(QDate::currentDate()); });
     if (settings.SchedulerReady) core.tellMissedSinceLastRun();

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/FormPlacement.h"
 
+#include "platform/WindowRequests.h"
 #include "rules/Profile.h"
-#include "ui/WindowRequests.h"
 
 #include <QDir>
 #include <QEvent>
@@ -11,12 +11,15 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QWidget>
+#include <QWindow>
 
 namespace zorelik {
 
-FormPlacement::FormPlacement(QWidget& form, QString section, QString fileName, bool restoreOnce)
+FormPlacement::FormPlacement(QWidget& form, QString section, QString fileName, bool restoreOnce,
+                             WindowRequests& requests)
     : QObject(&form),
       form_(form),
+      requests_(requests),
       section_(std::move(section)),
       fileName_(std::move(fileName)),
       restoreOnce_(restoreOnce) {
@@ -101,7 +104,7 @@ void FormPlacement::placeFrame() {
     if (form_.isMinimized() && form_.windowHandle())
         // Qt would leave the minimised state, and show the window, to apply a geometry: the
         // window manager is asked to move the frame, and tells Qt where the window went.
-        MoveFrame(*form_.windowHandle(), *frameAt_);
+        requests_.moveFrame(WindowId(form_.windowHandle()->winId()), *frameAt_);
     else
         form_.move(*frameAt_);  // with the frame known, this places the frame
     frameAt_.reset();

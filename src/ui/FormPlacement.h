@@ -12,6 +12,8 @@ class QWidget;
 
 namespace zorelik {
 
+class WindowRequests;
+
 // Keeps a window's position between runs in a per-user INI file, one section per window
 // (named after its class): restored when the window is shown after having been hidden, saved
 // when it is closed and at exit, but only if it was shown in this run.
@@ -19,8 +21,9 @@ class FormPlacement : public QObject {
     Q_OBJECT
   public:
     // restoreOnce: restore at the first showing of a run only (the main window, whose trips to
-    // the tray do not count as hiding it).
-    FormPlacement(QWidget& form, QString section, QString fileName, bool restoreOnce);
+    // the tray do not count as hiding it). requests: where a minimised window's frame is moved.
+    FormPlacement(QWidget& form, QString section, QString fileName, bool restoreOnce,
+                  WindowRequests& requests);
 
     // $XDG_CONFIG_HOME/<settings file name>: the file the program's placements live in.
     static QString PlacementFileName(const QString& settingsFileName);
@@ -43,6 +46,7 @@ class FormPlacement : public QObject {
     void placeFrame();
 
     QWidget& form_;
+    WindowRequests& requests_;
     QString section_;
     QString fileName_;
     bool restoreOnce_;

@@ -33,8 +33,11 @@ const QString AboutText = QStringLiteral(
 #include "clock.xpm"
 }  // namespace
 
-TForm1::TForm1(RuleStore& store, Settings& settings, QWidget* parent)
-    : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()), settings_(settings) {
+TForm1::TForm1(RuleStore& store, Settings& settings, WindowRequests& requests, QWidget* parent)
+    : QMainWindow(parent),
+      ui_(std::make_unique<Ui::TForm1>()),
+      settings_(settings),
+      requests_(requests) {
     settings_.setHost(*this);
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -62,7 +65,8 @@ TForm1::TForm1(RuleStore& store, Settings& settings, QWidget* parent)
     connect(ui_->N6, &QAction::triggered, this, [this] { Guarded([this] { N6Click(); }); });
 
     placementFile_ = FormPlacement::PlacementFileName(settings_.IniFileName());
-    placement_ = new FormPlacement(*this, QStringLiteral("TForm1"), placementFile_, true);
+    placement_ =
+        new FormPlacement(*this, QStringLiteral("TForm1"), placementFile_, true, requests_);
     placement_->minimizedNow = [this] { return shell_.isApplicationMinimized(); };
     placement_->firstPosition = QPoint(253, 100);
 
@@ -95,7 +99,8 @@ void TForm1::setTvWindow(TForm2* tv) {
     editor_->setTvWindow(tv);
     delete tvPlacement_.data();
     tvPlacement_ =
-        tv ? new FormPlacement(*tv, QStringLiteral("TForm2"), placementFile_, false) : nullptr;
+        tv ? new FormPlacement(*tv, QStringLiteral("TForm2"), placementFile_, false, requests_)
+           : nullptr;
     if (tvPlacement_) tvPlacement_->firstPosition = QPoint(257, 92);
 }
 

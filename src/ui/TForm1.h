@@ -40,7 +40,9 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
   public:
     // exePath: where the settings file is looked for (QCoreApplication::applicationFilePath()).
     // settings: the program's (src/app owns them); the window becomes their host.
-    TForm1(RuleStore& store, Settings& settings, QWidget* parent = nullptr);
+    // requests: what the window system is asked of the two windows beyond Qt's requests.
+    TForm1(RuleStore& store, Settings& settings, WindowRequests& requests,
+           QWidget* parent = nullptr);
     ~TForm1() override;
 
     Settings& settings() { return settings_; }
@@ -131,7 +133,8 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     RuleEditor* editor_ = nullptr;
     TForm2* tv_ = nullptr;
     Timer* tick_ = nullptr;
-    TrayShell shell_{*this};
+    WindowRequests& requests_;
+    TrayShell shell_{*this, requests_};
     QMenu* popup_ = nullptr;
     QAction* n7_ = nullptr;
     QAction* n8_ = nullptr;

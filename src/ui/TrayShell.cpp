@@ -2,7 +2,6 @@
 #include "ui/TrayShell.h"
 
 #include "ui/ErrorReport.h"
-#include "ui/WindowRequests.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,7 +11,8 @@
 
 namespace zorelik {
 
-TrayShell::TrayShell(QWidget& window) : window_(window) {
+TrayShell::TrayShell(QWidget& window, WindowRequests& requests)
+    : window_(window), requests_(requests) {
     // Once the tick runs, it does the watching (TrayTick): one wake-up a second in the tray,
     // not two. Until then the timer watches by itself.
     trayWatch_.setInterval(1000);
@@ -110,7 +110,7 @@ void TrayShell::restoreApplication() {
     minimized_ = false;
     mappingMinimized_ = 0;
     stopWatch();
-    if (QWindow* w = endWait()) outOfSightMap_.show(*w);
+    if (QWindow* w = endWait()) requests_.showOutOfSight(WindowId(w->winId()));
     if (shownAt_ && window_.pos() != *shownAt_) window_.move(*shownAt_);
     window_.showNormal();
     onRestore();
@@ -127,7 +127,7 @@ void TrayShell::readyToRestore() {
     // Withdrawn and not minimised in Qt's view: a window minimised in Qt's view would leave
     // that state, and be shown, as soon as its show applies its geometry.
     if (waitOutOfSight_ && inTray() && !window_.isVisible() && !window_.isMinimized() &&
-        OutOfSightMap::available())
+        requests_.outOfSightAvailable())
         waitOutOfSight();
 }
 
@@ -135,13 +135,13 @@ void TrayShell::waitOutOfSight() {
     window_.winId();
     QWindow* w = window_.windowHandle();
     if (!w) return;
-    outOfSightMap_.prepare(*w);
+    requests_.prepareOutOfSight(WindowId(w->winId()));
     if (shownAt_) window_.move(*shownAt_);
     outOfSight_ = true;
     heldOutOfSight_ = false;
     w->installEventFilter(this);
     window_.show();
-    SendWindowRequests();
+    requests_.send();
     waitEnd_.start();
 }
 
@@ -167,14 +167,14 @@ QWindow* TrayShell::endWait() {
 void TrayShell::stopWaitingOutOfSight() {
     // Back on the taskbar while the window manager still holds the window: one may leave the
     // state on a window it lets go, and the window's next showing would keep it.
-    if (QWindow* w = endWait()) outOfSightMap_.release(*w);
+    if (QWindow* w = endWait()) requests_.releaseOutOfSight(WindowId(w->winId()));
 }
 
 void TrayShell::endOutOfSight() {
     if (!outOfSight_) return;
     stopWaitingOutOfSight();
     window_.hide();
-    SendWindowRequests();
+    requests_.send();
 }
 
 void TrayShell::minimizeApplication() {
@@ -186,7 +186,7 @@ void TrayShell::minimizeApplication() {
 void TrayShell::bringToFront() {
     window_.raise();
     window_.activateWindow();
-    SendWindowRequests();
+    requests_.send();
 }
 
 void TrayShell::bringUpOnRequest(const QString& activationToken) {

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "platform/AppShell.h"
+#include "platform/WindowRequests.h"
 #include "ui/TrayIcon.h"
-#include "ui/WindowRequests.h"
 
 #include <QObject>
 #include <QPoint>
@@ -21,7 +21,8 @@ namespace zorelik {
 class TrayShell : public QObject, public AppShell {
     Q_OBJECT
   public:
-    explicit TrayShell(QWidget& window);
+    // requests: what the window system is asked of the window beyond Qt's requests.
+    TrayShell(QWidget& window, WindowRequests& requests);
 
     TrayIcon& icon() { return tray_; }
     bool isApplicationMinimized() const { return minimized_; }
@@ -80,6 +81,7 @@ class TrayShell : public QObject, public AppShell {
     void endOutOfSight();
 
     QWidget& window_;
+    WindowRequests& requests_;
     TrayIcon tray_;
     std::optional<QPoint> shownAt_;
     // Watches, while the application is minimised, for the tray host coming or going.
@@ -91,7 +93,6 @@ class TrayShell : public QObject, public AppShell {
     int mappingMinimized_ = 0;
     bool readied_ = false;  // the window has been shown or readied once this run
     // In the tray, the window waits for a firing mapped minimised, off the taskbar and pager.
-    OutOfSightMap outOfSightMap_;
     bool outOfSight_ = false;
     bool heldOutOfSight_ = false;  // the window manager has it minimised
     bool waitOutOfSight_ = true;   // false once a window manager showed such a window at once

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/WindowRequests.h"
 #include "rules/Profile.h"
 #include "ui/FormPlacement.h"
 
@@ -28,7 +29,7 @@ class FormPlacementTest : public QObject {
     }
 
     void neverShownSavesNothing() {
-        FormPlacement placement(*form, QStringLiteral("TForm2"), file, false);
+        FormPlacement placement(*form, QStringLiteral("TForm2"), file, false, requests);
         QCloseEvent close;
         QCoreApplication::sendEvent(form.get(), &close);
         placement.save(true);
@@ -51,7 +52,7 @@ class FormPlacementTest : public QObject {
     void savedKeys() {
         QFETCH(bool, atExit);
         QFETCH(bool, minimized);
-        FormPlacement placement(*form, QStringLiteral("TForm1"), file, true);
+        FormPlacement placement(*form, QStringLiteral("TForm1"), file, true, requests);
         placement.minimizedNow = [&] { return minimized; };
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -71,7 +72,7 @@ class FormPlacementTest : public QObject {
     }
 
     void closeSaves() {
-        FormPlacement placement(*form, QStringLiteral("TForm2"), file, false);
+        FormPlacement placement(*form, QStringLiteral("TForm2"), file, false, requests);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         form->close();
@@ -83,7 +84,7 @@ class FormPlacementTest : public QObject {
         ProfileFile other;
         other.write(u"TForm1", u"NormPos", QStringLiteral("1,2,3,4"));
         QVERIFY(other.save(file));
-        FormPlacement placement(*form, QStringLiteral("TForm2"), file, false);
+        FormPlacement placement(*form, QStringLiteral("TForm2"), file, false, requests);
         form->show();
         placement.save(false);
         QCOMPARE(ProfileFile::load(file).read(u"TForm1", u"NormPos", {}),
@@ -102,7 +103,7 @@ class FormPlacementTest : public QObject {
         QFETCH(bool, restoreOnce);
         QFETCH(bool, restoredAgain);
         writeNormPos(QStringLiteral("120,130,420,330"));
-        FormPlacement placement(*form, QStringLiteral("TForm2"), file, restoreOnce);
+        FormPlacement placement(*form, QStringLiteral("TForm2"), file, restoreOnce, requests);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QCOMPARE(form->pos(), QPoint(120, 130));
@@ -124,7 +125,7 @@ class FormPlacementTest : public QObject {
     void unusablePositions() {
         QFETCH(QString, normPos);
         writeNormPos(normPos);
-        FormPlacement placement(*form, QStringLiteral("TForm2"), file, false);
+        FormPlacement placement(*form, QStringLiteral("TForm2"), file, false, requests);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
@@ -141,7 +142,7 @@ class FormPlacementTest : public QObject {
     void firstPosition() {
         QFETCH(QString, normPos);
         if (!normPos.isEmpty()) writeNormPos(normPos);
-        FormPlacement placement(*form, QStringLiteral("TForm2"), file, false);
+        FormPlacement placement(*form, QStringLiteral("TForm2"), file, false, requests);
         placement.firstPosition = QPoint(257, 92);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -157,6 +158,7 @@ class FormPlacementTest : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir;
     QString file;
+    WindowRequests requests;  // offscreen: no window system to ask
     std::unique_ptr<QWidget> form;
 };
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/WindowRequests.h"
 #include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/Profile.h"
 #include "support/FakeTimer.h"
@@ -74,7 +75,7 @@ class MainWindowTest : public QObject {
         tick.noTimerLeft = false;
         tick.setEnabled(false);
         settings = std::make_unique<Settings>(store, exe, location);
-        form = std::make_unique<TForm1>(store, *settings);
+        form = std::make_unique<TForm1>(store, *settings, requests);
         form->setTickTimer(&tick);
         form->RxTrayIcon1().hostAvailable = [this] { return trayHost; };
         trayHost = true;
@@ -557,6 +558,7 @@ class MainWindowTest : public QObject {
     test::FakeTimer tick;
     LinuxSettingsLocation location;
     std::unique_ptr<Settings> settings;
+    WindowRequests requests;  // offscreen: no window system to ask
     std::unique_ptr<TForm1> form;
     bool trayHost = true;
     QStringList reports;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tray's window on a real X server with a real window manager: what the window manager
 // is asked, and what it does with the window, as the X server tells another client.
+#include "platform/linux/XcbWindowRequests.h"
 #include "support/ShellDesktop.h"
 #include "ui/TrayShell.h"
-#include "ui/WindowRequests.h"
 
 #include <xcb/xcb.h>
 #include <QGuiApplication>
@@ -21,13 +21,18 @@ bool OffTaskbar(test::ShellDesktop& x, QWidget& w) {
            x.hasState(id, "_NET_WM_STATE_SKIP_PAGER");
 }
 
+xcb_connection_t* QtConnection() {
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 }  // namespace
 
 class TrayShellWaitTest : public QObject {
     Q_OBJECT
   private slots:
     void initTestCase() {
-        if (QGuiApplication::platformName() != u"xcb" || !OutOfSightMap::available())
+        if (QGuiApplication::platformName() != u"xcb" || !requests.outOfSightAvailable())
             QSKIP("needs an EWMH window manager on an X server");
     }
 
@@ -45,7 +50,7 @@ class TrayShellWaitTest : public QObject {
     void waitsOutOfSightForAFiring() {
         QWidget window;
         window.resize(320, 200);
-        TrayShell shell(window);
+        TrayShell shell(window, requests);
         bool host = true;
         shell.icon().hostAvailable = [&host] { return host; };
         test::ShellDesktop x;  // a connection of its own: the window as other clients see it
@@ -84,6 +89,10 @@ class TrayShellWaitTest : public QObject {
             QVERIFY(!OffTaskbar(x, window));
         }
     }
+
+  private:
+    // On Qt's connection, as the program makes them (QTEST_MAIN makes the application first).
+    XcbWindowRequests requests{QtConnection()};
 };
 
 QTEST_MAIN(TrayShellWaitTest)

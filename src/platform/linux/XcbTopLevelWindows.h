@@ -5,7 +5,6 @@
 #include "platform/linux/XcbConnection.h"
 
 #include <QByteArray>
-#include <optional>
 
 namespace zorelik {
 
@@ -26,11 +25,8 @@ class XcbTopLevelWindows : public TopLevelWindows {
     void close(WindowId w) override;
 
   private:
-    // The property's bytes, or nothing when the window or the property is missing.
-    std::optional<QByteArray> property(xcb_window_t w, xcb_atom_t prop, xcb_atom_t* type = nullptr);
     std::vector<xcb_window_t> children(xcb_window_t w);
     xcb_window_t clientOf(xcb_window_t w, int depth);
-    bool windowManagerSupports(xcb_atom_t a);
     void sendToRoot(xcb_window_t w, xcb_atom_t type, uint32_t d0, uint32_t d1);
 
     XcbConnection x_;
