@@ -27,7 +27,6 @@
 #include <QTimer>
 #include <Qt>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 
 namespace zorelik {
@@ -37,8 +36,8 @@ namespace {
 // After a tick: sitting in the tray with nothing under way, the tick sleeps over the seconds
 // at which no rule can change (see QuietSeconds.h), so that an idle tray program wakes a few
 // times a minute instead of every second. Anything else ticks every second, as before.
-void PlanNextTick(AlignedSecondTimer& timer, TForm1& form, const Scheduler& scheduler,
-                  const Signal& signal) {
+void PlanNextTick(AlignedSecondTimer& timer, const Clock& clock, TForm1& form,
+                  const Scheduler& scheduler, const Signal& signal) {
     if (!timer.enabled()) return;
     // The screen-saver keep-alive acts on every tick; a busy tick or a sounding signal may
     // still be in a firing.
@@ -46,11 +45,8 @@ void PlanNextTick(AlignedSecondTimer& timer, TForm1& form, const Scheduler& sche
                        !form.screenSaverOff() && !scheduler.TickBusy &&
                        !signal.MediaPlayer1.playing();
     if (!quiet) return;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    if (!localtime_r(&now.tv_sec, &local)) return;
-    timer.sleepUntil(NextTickSecond(now.tv_sec, local.tm_gmtoff, true));
+    const QDateTime now = clock.now();
+    timer.sleepUntil(NextTickSecond(now.toSecsSinceEpoch(), now.offsetFromUtc(), true));
 }
 
 // Before a sleep the helper has this long to arm its timer; logind waits for us meanwhile.
@@ -184,12 +180,13 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     AlignedSecondTimer* timer1 = core.timer1.get();
     WireSleep(core, store, form);
     WakePlanner* planner = core.planner.get();
-    core.timer1->onTimeout = [scheduler, readiness, planner, timer1, signal, &form] {
+    SystemClock* clock = core.clock.get();
+    core.timer1->onTimeout = [scheduler, readiness, planner, timer1, clock, signal, &form] {
         Guarded([scheduler] { scheduler->Tick(); });
         if (form.settings().SchedulerReady) Guarded([planner] { planner->Tick(); });
         Guarded([readiness] { readiness->Tick(); });
         Guarded([&form] { form.shell().TrayTick(); });
-        PlanNextTick(*timer1, form, *scheduler, *signal);
+        PlanNextTick(*timer1, *clock, form, *scheduler, *signal);
     };
     // Out of the tray (restored, a firing, a second start, the tray host gone) the status
     // caption and the user's edits are evaluated every second again, from the next second.

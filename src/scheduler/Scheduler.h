@@ -4,7 +4,8 @@
 #include "platform/ProcessId.h"
 #include "platform/TopLevelWindows.h"
 #include "rules/AppError.h"
-#include "scheduler/DaylightSavingNights.h"
+#include "scheduler/Evaluation.h"
+#include "scheduler/TvProgram.h"
 
 #include <QDateTime>
 #include <QSet>
@@ -36,10 +37,11 @@ struct SchedulerPorts {
     ScreenSaverKeepAlive& keepAlive;
 };
 
-// The one-second tick, the evaluation of the rules, firing and stopping, and the repetition of
-// a fired rule's signal. Every handler throws AppError; the caller (the event loop's entry)
-// reports it. Nothing here blocks except PlaySignal, which keeps the event loop running, so
-// every handler can run nested inside another.
+// The one-second tick, firing and stopping, and the repetition of a fired rule's signal; the
+// conditions are the evaluation's (Evaluation), the TV program's start and stop TvProgram's. Every
+// handler throws AppError; the caller (the event loop's entry) reports it. Nothing here blocks
+// except PlaySignal, which keeps the event loop running, so every handler can run nested inside
+// another.
 class Scheduler {
   public:
     // ready: the rules are loaded (the settings' load sets it); until then a tick evaluates
@@ -72,19 +74,11 @@ class Scheduler {
     // is waiting in a signal, keep to their own rule.
     void RuleDeleted(int s);
 
-    // The TV hand-over file beside the program: its extension replaced by (or given) ".MSG".
-    static QString HandOverFileName(const QString& tvPath);
-    // The folder of a program path, up to and including its last "/"; empty when it has none.
-    static QString FolderOf(const QString& path);
-    // The title comparison: only Latin a-z are upper-cased; an empty title never matches.
-    static bool TitleMatches(const QString& title, const QString& tvTitle);
-    // Whether an enabled rule's condition holds at the given moment, as a tick would find it.
-    // Throws AppError for a text that does not convert.
-    static bool HoldsAt(const QString& text, const QDateTime& at);
+    // The TV program the TV rules start and stop.
+    TvProgram& tv() { return tv_; }
 
     bool TickBusy = false;
     bool WasInTray = false;
-    WindowId TVWindow = 0;
     int RepeatingRule = -1;
     int RepetitionsLeft = 0;  // Timer2's Tag: repetitions still to come
 
@@ -93,10 +87,6 @@ class Scheduler {
     // to -1 when that rule is deleted.
     class TrackedIndex;
 
-    // Whether the condition of the text read from pos (after the enabled mark) holds at now;
-    // window, when given, receives the window and the day condition.
-    static bool EvaluateRule(const QString& text, int& pos, const QDateTime& now,
-                             RuleWindow* window = nullptr);
     void EndRepetition();
     // After a firing, once the tick or the repetition has done its own steps: throws the error
     // that showing the rule met, unless it is the one reported last; a firing that showed its
@@ -109,12 +99,6 @@ class Scheduler {
     // The action's program did not start: told to the host (see SchedulerHost::actionFailed)
     // and on the rule's notice.
     void CannotStart(int rule, const QString& why, const QString& program);
-    // The stop of a TV rule whose program, started by us, still runs: closes a window of the
-    // title that belongs to it, or, when no window bears the title, ends the program. False
-    // when windows of the title are there but none of ours: the title alone decides then.
-    bool StopOwnTVProgram(const QString& tvTitle, ProcessId ours);
-    void FindTVWindow(const QString& tvTitle);
-
     RuleStore& store_;
     const bool& ready_;
     SchedulerHost& host_;
@@ -129,9 +113,8 @@ class Scheduler {
     // is reported once and the other rules go on being evaluated.
     QSet<QString> failedTexts_;
     QDate lastPassDate_;  // the local date of the last pass of CheckRules
-    DaylightSavingNights dstNights_;
-    // Per rule, the TV program its last firing started (0: none); moves with its rule.
-    std::vector<ProcessId> tvStarted_;
+    Evaluation evaluation_;
+    TvProgram tv_;
     // The error that showing a fired rule met, and the one reported last (see ReportShowError).
     std::optional<AppError> showFailed_;
     QString reportedShowError_;

@@ -53,7 +53,7 @@ void StubbornTVTest::closeRefusedIsSentAgainLater() {
     QCOMPARE(rig.tickAt(QDateTime(day, QTime(9, 30))), QString());
     QCOMPARE(rig.tickAt(QDateTime(day, QTime(10, 1))), QString());
     QCOMPARE(nextLine(tv), QStringLiteral("refused"));
-    const WindowId tvWindow = rig.scheduler.TVWindow;
+    const WindowId tvWindow = rig.scheduler.tv().TVWindow;
     QVERIFY(tvWindow != 0);
     QVERIFY(rig.windows.exists(tvWindow));
     QCOMPARE(tv.state(), QProcess::Running);
@@ -63,7 +63,7 @@ void StubbornTVTest::closeRefusedIsSentAgainLater() {
     QCOMPARE(rig.tickAt(QDateTime(day.addDays(1), QTime(9, 30))), QString());
     QCOMPARE(rig.tickAt(QDateTime(day.addDays(1), QTime(10, 1))), QString());
     QCOMPARE(nextLine(tv), QStringLiteral("refused"));
-    QCOMPARE(rig.scheduler.TVWindow, tvWindow);
+    QCOMPARE(rig.scheduler.tv().TVWindow, tvWindow);
 
     // The user ends the TV program: the next stop finds no window and sends nothing.
     tv.kill();
@@ -71,7 +71,7 @@ void StubbornTVTest::closeRefusedIsSentAgainLater() {
     QTRY_VERIFY_WITH_TIMEOUT(!rig.windows.exists(tvWindow), 5000);
     QCOMPARE(rig.tickAt(QDateTime(day.addDays(2), QTime(9, 30))), QString());
     QCOMPARE(rig.tickAt(QDateTime(day.addDays(2), QTime(10, 1))), QString());
-    QCOMPARE(rig.scheduler.TVWindow, WindowId(0));
+    QCOMPARE(rig.scheduler.tv().TVWindow, WindowId(0));
     QCOMPARE(rig.host.shown.size(), 3);
 }
 

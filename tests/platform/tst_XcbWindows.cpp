@@ -187,7 +187,7 @@ void XcbWindowsTest::standInTvStartedAndClosed() {
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
                 for (const WindowId w : rig.realWindows.enumerate()) {
-                    if (Scheduler::TitleMatches(rig.realWindows.title(w), rig.host.title)) {
+                    if (TvProgram::TitleMatches(rig.realWindows.title(w), rig.host.title)) {
                         return true;
                     }
                 }
@@ -197,7 +197,7 @@ void XcbWindowsTest::standInTvStartedAndClosed() {
         rig.tickAt(QDateTime(QDate(2024, 1, day), QTime(9, 0, 1)));
         QTRY_VERIFY_WITH_TIMEOUT(ReadAll(log).count("closed") == day, 15000);
         // On the second day the window found the first day is gone: found and closed anew.
-        QVERIFY(rig.real.TVWindow != 0);
+        QVERIFY(rig.real.tv().TVWindow != 0);
     }
 }
 

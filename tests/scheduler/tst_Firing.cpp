@@ -319,8 +319,8 @@ void FiringTest::handOverName() {
     QFETCH(QString, path);
     QFETCH(QString, handOver);
     QFETCH(QString, folder);
-    QCOMPARE(Scheduler::HandOverFileName(path), handOver);
-    QCOMPARE(Scheduler::FolderOf(path), folder);
+    QCOMPARE(TvProgram::HandOverFileName(path), handOver);
+    QCOMPARE(TvProgram::FolderOf(path), folder);
 }
 
 void FiringTest::titleMatches_data() {
@@ -348,7 +348,7 @@ void FiringTest::titleMatches() {
     QFETCH(QString, title);
     QFETCH(QString, tvTitle);
     QFETCH(bool, matches);
-    QCOMPARE(Scheduler::TitleMatches(title, tvTitle), matches);
+    QCOMPARE(TvProgram::TitleMatches(title, tvTitle), matches);
 }
 
 void FiringTest::stopExternalDoesNothing() {
@@ -373,7 +373,7 @@ void FiringTest::stopFindsLastMatchingWindow() {
     rig.setRules({Rule("1:C:\\x.wav,1:3;10,0:5")});
     rig.scheduler.StopRule(0);
     QCOMPARE(rig.windows.closed, QList<WindowId>{last});
-    QCOMPARE(rig.scheduler.TVWindow, last);
+    QCOMPARE(rig.scheduler.tv().TVWindow, last);
     QCOMPARE(rig.windows.foregroundSets, QList<WindowId>{rig.windows.order.last()});
 }
 
@@ -414,7 +414,7 @@ void FiringTest::stopWithoutWindowSearchesNextTime() {
     rig.setRules({Rule("0,0,0:5")});
     rig.scheduler.StopRule(0);
     QVERIFY(rig.windows.closed.isEmpty());
-    QCOMPARE(rig.scheduler.TVWindow, WindowId(0));
+    QCOMPARE(rig.scheduler.tv().TVWindow, WindowId(0));
     const WindowId tv = rig.windows.add("TV");
     rig.scheduler.StopRule(0);
     QCOMPARE(rig.windows.enumerations, 2);
@@ -488,7 +488,7 @@ void FiringTest::ownProgramFollowsItsRule() {
     const WindowId foreign = rig.windows.add("TV", 7002);
     // A rule that started nothing finds the foreign window and keeps it.
     rig.scheduler.StopRule(0);
-    QCOMPARE(rig.scheduler.TVWindow, foreign);
+    QCOMPARE(rig.scheduler.tv().TVWindow, foreign);
 
     rig.scheduler.FireRule(2);
     const WindowId ours = rig.windows.add("TV", rig.launcher.lastPid());
@@ -497,7 +497,7 @@ void FiringTest::ownProgramFollowsItsRule() {
     QCOMPARE(rig.windows.closed, (QList<WindowId>{foreign, foreign}));
     rig.scheduler.StopRule(1);
     QCOMPARE(rig.windows.closed.last(), ours);
-    QCOMPARE(rig.scheduler.TVWindow, ours);
+    QCOMPARE(rig.scheduler.tv().TVWindow, ours);
 }
 
 QTEST_GUILESS_MAIN(FiringTest)
