@@ -42,8 +42,7 @@ void PlanNextTick(AlignedSecondTimer& timer, const Clock& clock, TForm1& form,
     // The screen-saver keep-alive acts on every tick; a busy tick or a sounding signal may
     // still be in a firing.
     const bool quiet = form.settings().SchedulerReady && form.shell().inTray() &&
-                       !form.screenSaverOff() && !scheduler.TickBusy &&
-                       !signal.MediaPlayer1.playing();
+                       !form.screenSaverOff() && !scheduler.TickBusy && !signal.sounding();
     if (!quiet) return;
     const QDateTime now = clock.now();
     timer.sleepUntil(NextTickSecond(now.toSecsSinceEpoch(), now.offsetFromUtc(), true));
@@ -168,12 +167,10 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     SignalReadiness* readiness = core.readiness.get();
     readiness->onFiringAhead = [&form] { form.shell().readyToRestore(); };
     // Esc silences the signal and sends the window back to the tray.
-    form.onEscape = [signal] { signal->FormKeyDown(Qt::Key_Escape); };
+    form.onEscape = [signal] { signal->SilenceByUser(); };
     // Closing during a signal silences it first; once the window has closed, the program ends
     // and no later firing of the pass still running sounds.
-    form.onClosing = [signal] {
-        if (signal->MediaPlayer1.playing()) signal->MediaPlayer1.stop();
-    };
+    form.onClosing = [signal] { signal->Silence(); };
     QObject::connect(&form, &TForm1::mainWindowClosed, &form, [signal] { signal->EndSignals(); });
     form.editor().setSignal(signal);
     // The window's handlers Timer1Timer, Timer2Timer and OffButtonClick.

@@ -545,7 +545,7 @@ bool RuleEditor::chooseWaveFile(const QString& path, QString* why) {
 }
 
 void RuleEditor::WaveTestClick() {
-    if (signal_) signal_->PlaySignal(ui_->WaveFile->text());
+    if (signal_) signal_->TestSignal(ui_->WaveFile->text());
 }
 
 bool RuleEditor::eventFilter(QObject* watched, QEvent* e) {

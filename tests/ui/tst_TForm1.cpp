@@ -353,6 +353,24 @@ class MainWindowTest : public QObject {
         QCOMPARE(escapes, 1);
     }
 
+    // Only Esc is the user's silence: other keys go to the controls, and silence nothing.
+    void keysOtherThanEscAreLeftAlone_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("letter") << int(Qt::Key_A);
+        QTest::newRow("ASCII 27 as a key code") << 27;
+        QTest::newRow("F1") << int(Qt::Key_F1);
+    }
+    void keysOtherThanEscAreLeftAlone() {
+        QFETCH(int, key);
+        int escapes = 0;
+        form->onEscape = [&] { ++escapes; };
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&Child<QCheckBox>(*form, "CheckBox9"), &press);
+        QCOMPARE(escapes, 0);
+    }
+
     void escapeClosesTheTvSettingsWindow() {
         TForm2 tv(QString(), QStringLiteral("XYZ"), [] {});
         tv.show();
