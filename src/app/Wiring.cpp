@@ -37,12 +37,12 @@ namespace {
 // at which no rule can change (see QuietSeconds.h), so that an idle tray program wakes a few
 // times a minute instead of every second. Anything else ticks every second, as before.
 void PlanNextTick(AlignedSecondTimer& timer, const Clock& clock, TForm1& form,
-                  const Scheduler& scheduler, const Signal& signal) {
+                  const UserOptions& options, const Scheduler& scheduler, const Signal& signal) {
     if (!timer.enabled()) return;
     // The screen-saver keep-alive acts on every tick; a busy tick or a sounding signal may
     // still be in a firing.
-    const bool quiet = form.settings().SchedulerReady && form.shell().inTray() &&
-                       !form.screenSaverOff() && !scheduler.TickBusy && !signal.sounding();
+    const bool quiet = scheduler.SchedulerReady && form.shell().inTray() &&
+                       !options.screenSaverOff && !scheduler.TickBusy && !signal.sounding();
     if (!quiet) return;
     const QDateTime now = clock.now();
     timer.sleepUntil(NextTickSecond(now.toSecsSinceEpoch(), now.offsetFromUtc(), true));
@@ -131,7 +131,7 @@ Core::Core() = default;
 Core::Core(Core&&) noexcept = default;
 Core::~Core() = default;
 
-Core BuildCore(RuleStore& store, TForm1& form) {
+Core BuildCore(RuleStore& store, Settings& settings, const UserOptions& options, TForm1& form) {
     Core core;
     core.sound = std::make_unique<SoundModule>();
     core.signal = std::make_unique<Signal>(*core.sound, *core.sound, form.shell());
@@ -142,12 +142,13 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     core.windows = std::make_unique<XcbTopLevelWindows>();
     core.keepAlive = std::make_unique<ScreenSaverInhibitor>();
     core.scheduler = std::make_unique<Scheduler>(
-        store, form.settings().SchedulerReady, form,
+        store, form.editor(), options, settings,
         SchedulerPorts{*core.clock, *core.timer2, form.shell(), *core.signal, *core.launcher,
                        *core.windows, *core.keepAlive});
 
     Signal* signal = core.signal.get();
     Scheduler* scheduler = core.scheduler.get();
+    scheduler->onActionFailed = [&form](const QString& message) { form.setStatusLine(message); };
     core.notifications = std::make_unique<DesktopNotifications>(QStringLiteral("Зорелик"),
                                                                 QStringLiteral("zorelik"));
     core.notices = std::make_unique<FiringNotices>(*core.notifications);
@@ -163,7 +164,7 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     };
     core.readiness = std::make_unique<SignalReadiness>(
         store, *core.clock, *core.signal,
-        [scheduler, &form] { return form.settings().SchedulerReady && !scheduler->TickBusy; });
+        [scheduler] { return scheduler->SchedulerReady && !scheduler->TickBusy; });
     SignalReadiness* readiness = core.readiness.get();
     readiness->onFiringAhead = [&form] { form.shell().readyToRestore(); };
     // Esc silences the signal and sends the window back to the tray.
@@ -178,12 +179,13 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     WireSleep(core, store, form);
     WakePlanner* planner = core.planner.get();
     SystemClock* clock = core.clock.get();
-    core.timer1->onTimeout = [scheduler, readiness, planner, timer1, clock, signal, &form] {
+    core.timer1->onTimeout = [scheduler, readiness, planner, timer1, clock, signal, &form,
+                              &options] {
         Guarded([scheduler] { scheduler->Tick(); });
-        if (form.settings().SchedulerReady) Guarded([planner] { planner->Tick(); });
+        if (scheduler->SchedulerReady) Guarded([planner] { planner->Tick(); });
         Guarded([readiness] { readiness->Tick(); });
         Guarded([&form] { form.shell().TrayTick(); });
-        PlanNextTick(*timer1, *clock, form, *scheduler, *signal);
+        PlanNextTick(*timer1, *clock, form, options, *scheduler, *signal);
     };
     // Out of the tray (restored, a firing, a second start, the tray host gone) the status
     // caption and the user's edits are evaluated every second again, from the next second.

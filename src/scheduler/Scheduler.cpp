@@ -9,10 +9,12 @@
 #include "rules/AppError.h"
 #include "rules/Conversions.h"
 #include "rules/RuleFields.h"
+#include "rules/RuleList.h"
 #include "rules/RuleStore.h"
 #include "rules/RuleText.h"
+#include "rules/SaveGate.h"
+#include "rules/UserOptions.h"
 #include "scheduler/FiringNotices.h"
-#include "scheduler/SchedulerHost.h"
 #include "signal/SignalPort.h"
 
 #include <algorithm>
@@ -40,11 +42,12 @@ class Scheduler::TrackedIndex {
     Scheduler& s_;
 };
 
-Scheduler::Scheduler(RuleStore& store, const bool& ready, SchedulerHost& host,
+Scheduler::Scheduler(RuleStore& store, RuleList& list, const UserOptions& options, SaveGate& saves,
                      const SchedulerPorts& ports)
     : store_(store),
-      ready_(ready),
-      host_(host),
+      list_(list),
+      options_(options),
+      saves_(saves),
       ports_(ports),
       tv_(ports.launcher, ports.windows) {}
 
@@ -57,18 +60,18 @@ void Scheduler::Tick() {
         ~ClearBusy() { busy = false; }
     } clearBusy{TickBusy};
 
-    ports_.keepAlive.keepAlive(host_.screenSaverOff());
-    if (ready_) {
+    ports_.keepAlive.keepAlive(options_.screenSaverOff);
+    if (SchedulerReady) {
         ports_.shell.setTrayAnimated(false);
         if (CheckRules() && !ports_.shell.trayAnimated()) ports_.shell.setTrayAnimated(true);
     }
 
-    const int row = host_.selectedRow();
+    const int row = list_.selectedRow();
     QString suffix = QStringLiteral("неопределено)");
     if (row >= 0 && row < MaxRules) {
         suffix = store_.RuleActive[row] ? QStringLiteral("активно)") : QStringLiteral("пассивно)");
     }
-    host_.setGroupCaption(QStringLiteral(" Текущее правило (состояние: ") + suffix);
+    list_.showRuleState(QStringLiteral(" Текущее правило (состояние: ") + suffix);
 }
 
 bool Scheduler::CheckRules() {
@@ -145,19 +148,20 @@ void Scheduler::FireRule(int i) {
     // Showing the rule saves the settings. The save waits until the signal and the action
     // have begun, so that the disk cannot delay them; and one that fails (a full disk, say)
     // must not silence the alarm: its error waits until the firing has done everything else.
-    host_.holdSaves(true);
+    saves_.holdSaves(true);
     struct HeldSave {
         Scheduler& scheduler;
         bool shown = false;
         ~HeldSave() { scheduler.SaveHeld(shown); }  // however the firing ends
     } held{*this};
     try {
-        host_.selectAndShowRule(i);
+        list_.selectRuleRow(i);
+        list_.ShowRule(i);
         held.shown = true;
     } catch (const AppError& e) {
         showFailed_ = e;
     }
-    host_.holdSaves(false);  // nothing else waits: edits made while it sounds save at once
+    saves_.holdSaves(false);  // nothing else waits: edits made while it sounds save at once
 
     // A copy taken before the signal: the rule may be edited while it sounds, and the firing
     // keeps to the text it began with.
@@ -191,9 +195,9 @@ void Scheduler::FireRule(int i) {
 }
 
 void Scheduler::SaveHeld(bool shown) noexcept {
-    host_.holdSaves(false);
+    saves_.holdSaves(false);
     try {
-        host_.saveHeld();
+        saves_.SaveHeld();
         if (shown && !showFailed_) reportedShowError_.clear();
     } catch (const AppError& e) {
         if (!showFailed_) showFailed_ = e;
@@ -213,7 +217,7 @@ void Scheduler::ReportShowError() {
 ProcessId Scheduler::RunAction(const QString& text, int& pos, int rule) {
     if (ReadActionIsTV(text, pos)) {
         const QString channel = ReadChannel(text, pos);
-        const QString tvPath = host_.tvPath();
+        const QString tvPath = options_.tvPath;
         if (tvPath.isEmpty()) return 0;  // no program: no hand-over file either
         const ProcessId tv = tv_.Start(tvPath, channel);
         if (tv == 0) CannotStart(rule, ports_.launcher.lastFailure(), tvPath);
@@ -229,7 +233,7 @@ ProcessId Scheduler::RunAction(const QString& text, int& pos, int rule) {
 void Scheduler::CannotStart(int rule, const QString& why, const QString& program) {
     const QString message =
         why.isEmpty() ? QStringLiteral("Невозможно запустить «%1»").arg(program) : why;
-    host_.actionFailed(message);
+    if (onActionFailed) onActionFailed(message);
     if (notices_) notices_->actionFailed(rule, message);
 }
 
@@ -240,7 +244,7 @@ void Scheduler::StopRule(int i) {
     SkipToAction(text, pos);
     if (!ReadActionIsTV(text, pos)) return;  // other programs are never stopped
 
-    tv_.Stop(i, host_.tvTitle());
+    tv_.Stop(i, options_.tvTitle);
 }
 
 void Scheduler::RepetitionStep(int i, int times, int minutes,

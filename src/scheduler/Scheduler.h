@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -18,12 +19,14 @@ namespace zorelik {
 class AppShell;
 class Clock;
 class FiringNotices;
+class RuleList;
 struct RuleStore;
+class SaveGate;
 class ScreenSaverKeepAlive;
-class SchedulerHost;
 class ShellLauncher;
 class SignalPort;
 class Timer;
+struct UserOptions;
 
 // The platform parts the scheduler drives. Timer1 is not among them: the main window owns it
 // and routes its timeout to Tick; Timer2 belongs to the repetition.
@@ -44,9 +47,10 @@ struct SchedulerPorts {
 // another.
 class Scheduler {
   public:
-    // ready: the rules are loaded (the settings' load sets it); until then a tick evaluates
-    // nothing.
-    Scheduler(RuleStore& store, const bool& ready, SchedulerHost& host,
+    // list: the editor's rule list, where a firing shows its rule; options: what the user set
+    // (the screen-saver choice, the TV program); saves: the settings' hold on the saves that
+    // showing a fired rule asks for.
+    Scheduler(RuleStore& store, RuleList& list, const UserOptions& options, SaveGate& saves,
               const SchedulerPorts& ports);
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -68,6 +72,9 @@ class Scheduler {
     // repetition runs, or it is firing now), so that an old notice cannot silence another
     // rule's alarm.
     void SwitchOffRingingOf(int rule);
+    // A firing's action could not start its program (or open its file): the message names the
+    // path and says why, worded for the user (the window shows it in its status line).
+    std::function<void(const QString& message)> onActionFailed;
     // Each firing leaves its notice there once its signal has begun; none when unset.
     void setNotices(FiringNotices* notices) { notices_ = notices; }
     // The editor calls this after DeleteRule(s): the repetition, and every pass or firing that
@@ -77,6 +84,9 @@ class Scheduler {
     // The TV program the TV rules start and stop.
     TvProgram& tv() { return tv_; }
 
+    // The rules are loaded (set once the settings' load has put them in); until then a tick
+    // evaluates nothing.
+    bool SchedulerReady = false;
     bool TickBusy = false;
     bool WasInTray = false;
     int RepeatingRule = -1;
@@ -96,12 +106,13 @@ class Scheduler {
     void SaveHeld(bool shown) noexcept;
     // The TV program it started, or 0; `rule` is the firing rule (-1 when it has been deleted).
     ProcessId RunAction(const QString& text, int& pos, int rule);
-    // The action's program did not start: told to the host (see SchedulerHost::actionFailed)
-    // and on the rule's notice.
+    // The action's program did not start: told through onActionFailed and on the rule's
+    // notice.
     void CannotStart(int rule, const QString& why, const QString& program);
     RuleStore& store_;
-    const bool& ready_;
-    SchedulerHost& host_;
+    RuleList& list_;
+    const UserOptions& options_;
+    SaveGate& saves_;
     SchedulerPorts ports_;
     std::vector<int*> tracked_;
     FiringNotices* notices_ = nullptr;

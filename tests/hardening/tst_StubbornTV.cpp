@@ -38,7 +38,7 @@ void StubbornTVTest::closeRefusedIsSentAgainLater() {
     QVERIFY2(shown.startsWith(u"shown "), qPrintable(shown));
 
     PortRig<FakeLauncher, XcbTopLevelWindows> rig;
-    rig.host.title = QStringLiteral("stubborn tv");  // Latin case does not matter
+    rig.options.tvTitle = QStringLiteral("stubborn tv");  // Latin case does not matter
     rig.addRule(QStringLiteral("Кино,T,0900-1000,0:1111111,0,0,0:3"));
     // Let the window reach the X server's list of clients before the first stop looks.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -72,7 +72,7 @@ void StubbornTVTest::closeRefusedIsSentAgainLater() {
     QCOMPARE(rig.tickAt(QDateTime(day.addDays(2), QTime(9, 30))), QString());
     QCOMPARE(rig.tickAt(QDateTime(day.addDays(2), QTime(10, 1))), QString());
     QCOMPARE(rig.scheduler.tv().TVWindow, WindowId(0));
-    QCOMPARE(rig.host.shown.size(), 3);
+    QCOMPARE(rig.list.shown.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(StubbornTVTest)
