@@ -31,7 +31,7 @@ QString nextLine(QProcess& p, int timeoutMs = 5000) {
 
 void StubbornTVTest::closeRefusedIsSentAgainLater() {
     QProcess tv;
-    tv.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/hardening/zorelik_stubborn_tv"),
+    tv.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/programs/zorelik_stubborn_tv"),
              {QStringLiteral("Stubborn TV")});
     QVERIFY(tv.waitForStarted());
     const QString shown = nextLine(tv);
