@@ -4,7 +4,7 @@
 // always cleared, and only enabled rules change their state.
 
 #include "FuzzSupport.h"
-#include "support/SchedulerRig.h"
+#include "support/PortRig.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 #include <QSet>

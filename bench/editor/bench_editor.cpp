@@ -6,7 +6,7 @@
 #include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
-#include "rules/SettingsHost.h"
+#include "rules/UserOptions.h"
 #include "ui/RuleEditor.h"
 
 #include <benchmark/benchmark.h>
@@ -25,36 +25,18 @@ using namespace zorelik;
 
 namespace {
 
-struct Host : SettingsHost {
-    RuleEditor* editor = nullptr;
-    bool ringOnEvent() const override { return editor->ringOnEvent(); }
-    void setRingOnEvent(bool on) override { editor->setRingOnEvent(on); }
-    bool screenSaverOff() const override { return false; }
-    void setScreenSaverOff(bool) override {}
-    bool tvWindowExists() const override { return true; }
-    QString tvPath() const override { return QStringLiteral("/usr/bin/tv"); }
-    QString tvTitle() const override { return QStringLiteral("TV"); }
-    void addRuleRow(const QString& text, bool checked) override {
-        editor->addRuleRow(text, checked);
-    }
-    void selectRuleRow(int row) override { editor->selectRuleRow(row); }
-    void showRule(int index) override { editor->ShowRule(index); }
-    void startTick() override {}
-};
-
 // The editor with 21 rules of 200 characters, rule 0 shown, saves on.
 struct Fixture {
     QTemporaryDir dir{qEnvironmentVariable("BENCH_DIR", QDir::tempPath()) +
                       QStringLiteral("/bench-XXXXXX")};
     RuleStore store;
-    Host host;
+    UserOptions options{true, false, QStringLiteral("/usr/bin/tv"), QStringLiteral("TV")};
     LinuxSettingsLocation location;
-    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik")), location};
-    RuleEditor editor{store, settings};
+    Settings settings{store, options, dir.filePath(QStringLiteral("zorelik")), location};
+    RuleEditor editor{store, settings, options};
     QLineEdit* name = editor.findChild<QLineEdit*>(QStringLiteral("EventName"));
 
     Fixture() {
-        host.editor = &editor;
         for (int i = 0; i < MaxRules; ++i) {
             store.AppendRule();
             QString r = QStringLiteral(

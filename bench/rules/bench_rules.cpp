@@ -5,9 +5,9 @@
 // BENCH_DIR chooses the folder for the file (default: a fresh one under /tmp).
 #include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/Profile.h"
+#include "rules/RuleList.h"
 #include "rules/RuleText.h"
 #include "rules/Settings.h"
-#include "support/QuietSettingsHost.h"
 
 #include <benchmark/benchmark.h>
 #include <QDir>
@@ -17,11 +17,14 @@ using namespace zorelik;
 
 namespace {
 
-// The TV window's two fields are saved too, as in the running program.
-struct Host : test::QuietSettingsHost {
-    bool tvWindowExists() const override { return true; }
-    QString tvPath() const override { return QStringLiteral("/usr/bin/tv"); }
-    QString tvTitle() const override { return QStringLiteral("TV"); }
+// The editor's list, which the load fills: here it keeps nothing.
+struct QuietList : RuleList {
+    void addRuleRow(const QString&, bool) override {}
+    void selectRuleRow(int) override {}
+    int selectedRow() const override { return -1; }
+    void ShowRule(int) override {}
+    void showRuleState(const QString&) override {}
+    void setRingOnEvent(bool) override {}
 };
 
 QString ruleOf200(int i) {
@@ -36,9 +39,11 @@ struct Fixture {
     QTemporaryDir dir{qEnvironmentVariable("BENCH_DIR", QDir::tempPath()) +
                       QStringLiteral("/bench-XXXXXX")};
     RuleStore store;
-    Host host;
+    // The TV window's two fields are saved too, as in the running program.
+    UserOptions options{true, false, QStringLiteral("/usr/bin/tv"), QStringLiteral("TV")};
+    QuietList list;
     LinuxSettingsLocation location;
-    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik")), location};
+    Settings settings{store, options, dir.filePath(QStringLiteral("zorelik")), location};
     Fixture() {
         for (int i = 0; i < MaxRules; ++i) {
             store.AppendRule();
@@ -59,8 +64,8 @@ void LoadSettings21Rules(benchmark::State& state) {
     Fixture f;
     for (auto _ : state) {
         RuleStore store;
-        Settings s(store, f.host, f.dir.filePath(QStringLiteral("zorelik")), f.location);
-        s.LoadSettings();
+        Settings s(store, f.options, f.dir.filePath(QStringLiteral("zorelik")), f.location);
+        s.LoadSettings(f.list, {});
         benchmark::DoNotOptimize(store.RuleCount);
     }
 }

@@ -3,8 +3,12 @@
 // and the signal are stand-ins): FIRINGS rules fire at the start of the next minutes and start
 // bench_stamp, which records its own start. Prints each firing's delay after its minute.
 //   build-ci/bench/scheduler/bench_firing_latency [FIRINGS=5]
-#include "RealTimeRig.h"
+#include "platform/linux/AlignedSecondTimer.h"
+#include "platform/linux/IntervalTimer.h"
+#include "platform/linux/ProcessLauncher.h"
+#include "platform/linux/SystemClock.h"
 #include "rules/AppError.h"
+#include "support/PortRig.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,7 +25,9 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     const QString stamps = dir.filePath(QStringLiteral("stamps"));
 
-    RealTimeRig rig;
+    // The real clock, tick timer, repetition timer and launcher; the rest stand-ins.
+    PortRig<ProcessLauncher, FakeWindows, SystemClock, AlignedSecondTimer, IntervalTimer> rig;
+    rig.store.RuleCount = MaxRules;
     RuleStore& store = rig.store;
 
     // A whole minute at least 20 s away, then one rule for each following minute; the rest of

@@ -4,7 +4,11 @@
 // (the windows and the signal are stand-ins). Prints the median, p99 and largest lateness and
 // the process's CPU time over the run.
 //   build-ci/bench/scheduler/bench_tick_lateness [TICKS=600]
-#include "RealTimeRig.h"
+#include "platform/linux/AlignedSecondTimer.h"
+#include "platform/linux/IntervalTimer.h"
+#include "platform/linux/ProcessLauncher.h"
+#include "platform/linux/SystemClock.h"
+#include "support/PortRig.h"
 
 #include <sys/resource.h>
 #include <QCoreApplication>
@@ -31,14 +35,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int ticks = argc > 1 ? std::atoi(argv[1]) : 600;
 
-    RealTimeRig rig;
+    // The real clock, tick timer, repetition timer and launcher; the rest stand-ins.
+    PortRig<ProcessLauncher, FakeWindows, SystemClock, AlignedSecondTimer, IntervalTimer> rig;
+    rig.store.RuleCount = MaxRules;
     RuleStore& store = rig.store;
     for (int i = 0; i < MaxRules; ++i) {
         store.Rules[i] =
             i % 2 ? QStringLiteral("Q%1,T,0000-2359,0:0000000,1:/a.wav,1:3;5,0:7").arg(i)
                   : QStringLiteral("Q%1,T,0700-0800,1:01.01.2000-02.01.2000,0,0,1:x").arg(i);
     }
-    rig.host.row = 0;
+    rig.list.row = 0;
 
     std::vector<double> lateMs;
     const double cpuBefore = CpuSeconds();

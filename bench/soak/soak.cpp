@@ -13,14 +13,14 @@
 #include "platform/TopLevelWindows.h"
 #include "platform/linux/LinuxSettingsLocation.h"
 #include "rules/AppError.h"
+#include "rules/RuleList.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
+#include "rules/UserOptions.h"
 #include "scheduler/Scheduler.h"
-#include "scheduler/SchedulerHost.h"
 #include "signal/SignalPort.h"
 #include "support/FakeClock.h"
 #include "support/FakeTimer.h"
-#include "support/QuietSettingsHost.h"
 
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -91,22 +91,16 @@ struct KeepAlive : ScreenSaverKeepAlive {
     explicit KeepAlive(Counts& counts) : c(counts) {}
     void keepAlive(bool wanted) override { c.keepAlives += wanted; }
 };
-struct Host : SchedulerHost {
+struct List : RuleList {
     Counts& c;
-    QString tv;
     int row = -1;
-    explicit Host(Counts& counts, QString tvPath) : c(counts), tv(std::move(tvPath)) {}
+    explicit List(Counts& counts) : c(counts) {}
+    void addRuleRow(const QString&, bool) override {}
+    void selectRuleRow(int r) override { row = r; }
     int selectedRow() const override { return row; }
-    void selectAndShowRule(int i) override {
-        row = i;
-        ++c.firings;
-    }
-    void setGroupCaption(const QString&) override {}
-    void holdSaves(bool) override {}
-    void saveHeld() override {}
-    bool screenSaverOff() const override { return true; }
-    QString tvPath() const override { return tv; }
-    QString tvTitle() const override { return QStringLiteral("TV Viewer"); }
+    void ShowRule(int) override { ++c.firings; }
+    void showRuleState(const QString&) override {}
+    void setRingOnEvent(bool) override {}
 };
 // One rule as the model knows it; text() is what the editor would store.
 struct Rule {
@@ -159,10 +153,11 @@ int main(int argc, char** argv) {
     Counts counts;
 
     RuleStore store;
-    test::QuietSettingsHost editor;
+    UserOptions options{true, true, dir.filePath(QStringLiteral("tvviewer")),
+                        QStringLiteral("TV Viewer")};
     LinuxSettingsLocation location;
-    Settings settings(store, editor, dir.filePath(QStringLiteral("zorelik")), location);
-    Host host(counts, dir.filePath(QStringLiteral("tvviewer")));
+    Settings settings(store, options, dir.filePath(QStringLiteral("zorelik")), location);
+    List list(counts);
     Shell shell;
     Signal signal(counts);
     Launcher launcher(counts);
@@ -170,10 +165,10 @@ int main(int argc, char** argv) {
     KeepAlive keepAlive(counts);
     test::FakeClock clock(QDateTime(QDate(2024, 1, 1), QTime(0, 0)));
     test::FakeTimer timer2;
-    Scheduler scheduler(store, settings.SchedulerReady, host,
+    Scheduler scheduler(store, list, options, settings,
                         SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive});
     timer2.onTimeout = [&] { scheduler.RepetitionDue(); };  // as the main window routes it
-    settings.SchedulerReady = true;
+    scheduler.SchedulerReady = true;
     settings.AppRunning = true;
 
     std::vector<Rule> model;

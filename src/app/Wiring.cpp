@@ -27,7 +27,6 @@
 #include <QTimer>
 #include <Qt>
 #include <cstdio>
-#include <ctime>
 #include <optional>
 
 namespace zorelik {
@@ -37,20 +36,16 @@ namespace {
 // After a tick: sitting in the tray with nothing under way, the tick sleeps over the seconds
 // at which no rule can change (see QuietSeconds.h), so that an idle tray program wakes a few
 // times a minute instead of every second. Anything else ticks every second, as before.
-void PlanNextTick(AlignedSecondTimer& timer, TForm1& form, const Scheduler& scheduler,
-                  const Signal& signal) {
+void PlanNextTick(AlignedSecondTimer& timer, const Clock& clock, TForm1& form,
+                  const UserOptions& options, const Scheduler& scheduler, const Signal& signal) {
     if (!timer.enabled()) return;
     // The screen-saver keep-alive acts on every tick; a busy tick or a sounding signal may
     // still be in a firing.
-    const bool quiet = form.settings().SchedulerReady && form.shell().inTray() &&
-                       !form.screenSaverOff() && !scheduler.TickBusy &&
-                       !signal.MediaPlayer1.playing();
+    const bool quiet = scheduler.SchedulerReady && form.shell().inTray() &&
+                       !options.screenSaverOff && !scheduler.TickBusy && !signal.sounding();
     if (!quiet) return;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    if (!localtime_r(&now.tv_sec, &local)) return;
-    timer.sleepUntil(NextTickSecond(now.tv_sec, local.tm_gmtoff, true));
+    const QDateTime now = clock.now();
+    timer.sleepUntil(NextTickSecond(now.toSecsSinceEpoch(), now.offsetFromUtc(), true));
 }
 
 // Before a sleep the helper has this long to arm its timer; logind waits for us meanwhile.
@@ -136,7 +131,7 @@ Core::Core() = default;
 Core::Core(Core&&) noexcept = default;
 Core::~Core() = default;
 
-Core BuildCore(RuleStore& store, TForm1& form) {
+Core BuildCore(RuleStore& store, Settings& settings, const UserOptions& options, TForm1& form) {
     Core core;
     core.sound = std::make_unique<SoundModule>();
     core.signal = std::make_unique<Signal>(*core.sound, *core.sound, form.shell());
@@ -147,12 +142,13 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     core.windows = std::make_unique<XcbTopLevelWindows>();
     core.keepAlive = std::make_unique<ScreenSaverInhibitor>();
     core.scheduler = std::make_unique<Scheduler>(
-        store, form.settings().SchedulerReady, form,
+        store, form.editor(), options, settings,
         SchedulerPorts{*core.clock, *core.timer2, form.shell(), *core.signal, *core.launcher,
                        *core.windows, *core.keepAlive});
 
     Signal* signal = core.signal.get();
     Scheduler* scheduler = core.scheduler.get();
+    scheduler->onActionFailed = [&form](const QString& message) { form.setStatusLine(message); };
     core.notifications = std::make_unique<DesktopNotifications>(QStringLiteral("Зорелик"),
                                                                 QStringLiteral("zorelik"));
     core.notices = std::make_unique<FiringNotices>(*core.notifications);
@@ -168,28 +164,28 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     };
     core.readiness = std::make_unique<SignalReadiness>(
         store, *core.clock, *core.signal,
-        [scheduler, &form] { return form.settings().SchedulerReady && !scheduler->TickBusy; });
+        [scheduler] { return scheduler->SchedulerReady && !scheduler->TickBusy; });
     SignalReadiness* readiness = core.readiness.get();
     readiness->onFiringAhead = [&form] { form.shell().readyToRestore(); };
     // Esc silences the signal and sends the window back to the tray.
-    form.onEscape = [signal] { signal->FormKeyDown(Qt::Key_Escape); };
+    form.onEscape = [signal] { signal->SilenceByUser(); };
     // Closing during a signal silences it first; once the window has closed, the program ends
     // and no later firing of the pass still running sounds.
-    form.onClosing = [signal] {
-        if (signal->MediaPlayer1.playing()) signal->MediaPlayer1.stop();
-    };
+    form.onClosing = [signal] { signal->Silence(); };
     QObject::connect(&form, &TForm1::mainWindowClosed, &form, [signal] { signal->EndSignals(); });
     form.editor().setSignal(signal);
     // The window's handlers Timer1Timer, Timer2Timer and OffButtonClick.
     AlignedSecondTimer* timer1 = core.timer1.get();
     WireSleep(core, store, form);
     WakePlanner* planner = core.planner.get();
-    core.timer1->onTimeout = [scheduler, readiness, planner, timer1, signal, &form] {
+    SystemClock* clock = core.clock.get();
+    core.timer1->onTimeout = [scheduler, readiness, planner, timer1, clock, signal, &form,
+                              &options] {
         Guarded([scheduler] { scheduler->Tick(); });
-        if (form.settings().SchedulerReady) Guarded([planner] { planner->Tick(); });
+        if (scheduler->SchedulerReady) Guarded([planner] { planner->Tick(); });
         Guarded([readiness] { readiness->Tick(); });
         Guarded([&form] { form.shell().TrayTick(); });
-        PlanNextTick(*timer1, form, *scheduler, *signal);
+        PlanNextTick(*timer1, *clock, form, options, *scheduler, *signal);
     };
     // Out of the tray (restored, a firing, a second start, the tray host gone) the status
     // caption and the user's edits are evaluated every second again, from the next second.

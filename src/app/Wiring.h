@@ -7,6 +7,8 @@
 namespace zorelik {
 
 struct RuleStore;
+class Settings;
+struct UserOptions;
 class TForm1;
 class TForm2;
 class Signal;
@@ -62,6 +64,6 @@ void TellMissedWindows(DesktopNotifications* notifications, const QString& text)
 
 // Before the main window's creation steps: the tick, the repetition, Esc and the editor's
 // buttons reach the core.
-Core BuildCore(RuleStore& store, TForm1& form);
+Core BuildCore(RuleStore& store, Settings& settings, const UserOptions& options, TForm1& form);
 
 }  // namespace zorelik

@@ -8,11 +8,12 @@
 #include "platform/linux/XcbWindowRequests.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
+#include "rules/UserOptions.h"
+#include "scheduler/Scheduler.h"
 #include "ui/ErrorReport.h"
 #include "ui/QtTranslations.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm1.h"
-#include "ui/TForm2.h"
 #include "ui/widgets/ShellStyle.h"
 
 #include <QApplication>
@@ -46,8 +47,9 @@ int main(int argc, char** argv) {
     // of the program on the same settings are one alarm clock. A start that would have decided
     // on the file beside the program (its folder has turned read-only since) asks that one too.
     RuleStore store;
+    UserOptions options;
     const LinuxSettingsLocation location;
-    Settings settings(store, exePath, location);
+    Settings settings(store, options, exePath, location);
     const QString settingsFile = settings.IniFileName();
     SingleInstance instance(settingsFile, QFileInfo(settingsFile).absolutePath());
     instance.alsoAsk(SettingsFileBeside(exePath));
@@ -70,14 +72,13 @@ int main(int argc, char** argv) {
     // The windows' own requests to the X server queue on Qt's connection, with Qt's.
     const auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
     XcbWindowRequests windowRequests(x11 ? x11->connection() : nullptr);
-    TForm1 form(store, settings, windowRequests);
-    Core core = BuildCore(store, form);
-    Guarded([&] { form.FormCreate(QDate::currentDate()); });
-    if (settings.SchedulerReady) core.tellMissedSinceLastRun();
-
-    TForm2 tv(settings.TVPath, settings.TVTitle,
-              [&form] { Guarded([&form] { form.editor().BitBtn3Click(); }); });
-    form.setTvWindow(&tv);
+    TForm1 form(store, settings, options, windowRequests);
+    Core core = BuildCore(store, settings, options, form);
+    Scheduler& scheduler = *core.scheduler;
+    Guarded([&] {
+        form.FormCreate(QDate::currentDate(), [&scheduler] { scheduler.SchedulerReady = true; });
+    });
+    if (scheduler.SchedulerReady) core.tellMissedSinceLastRun();
 
     QObject::connect(&instance, &SingleInstance::activationRequested, &form,
                      [&form] { Guarded([&form] { form.N8Click(); }); });

@@ -7,7 +7,7 @@ namespace zorelik {
 class ScreenSaverKeepAlive {
   public:
     virtual ~ScreenSaverKeepAlive() = default;
-    // Called on every tick with the state of CheckBox9.
+    // Called on every tick with the user's choice to keep the screen saver off.
     virtual void keepAlive(bool wanted) = 0;
 };
 

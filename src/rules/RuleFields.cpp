@@ -110,6 +110,10 @@ bool ReadActionIsTV(const QString& text, int& pos) {
     return ExtractField(text, pos, u":") == u"0";
 }
 
+QString ReadChannel(const QString& text, int& pos) {
+    return ExtractField(text, pos, u"");
+}
+
 CommandFields ReadCommand(const QString& text, int& pos) {
     CommandFields c;
     const int start = pos < 1 ? 0 : pos - 1;

@@ -53,6 +53,8 @@ std::optional<RepetitionFields> ReadRepetition(const QString& text, int& pos);
 void SkipToAction(const QString& text, int& pos);
 // Whether the action is the TV program (action 0); pos is then at its channel.
 bool ReadActionIsTV(const QString& text, int& pos);
+// After ReadActionIsTV: the TV action's channel, as the hand-over file gets it.
+QString ReadChannel(const QString& text, int& pos);
 
 // The command line of action 1, from pos: the program up to the first blank, the rest its
 // parameters; a program in double quotes ("/opt/my dir/prog.sh" -x) is taken whole, quotes

@@ -101,16 +101,9 @@ QStringList savingLosses(const ProfileFile& file, const RuleStore& store) {
 
 }  // namespace
 
-Settings::Settings(RuleStore& store, SettingsHost& host, QString exePath,
+Settings::Settings(RuleStore& store, UserOptions& options, QString exePath,
                    const SettingsLocation& location)
-    : store_(store), host_(&host), exePath_(std::move(exePath)), location_(location) {}
-
-Settings::Settings(RuleStore& store, QString exePath, const SettingsLocation& location)
-    : store_(store), exePath_(std::move(exePath)), location_(location) {}
-
-void Settings::setHost(SettingsHost& host) {
-    host_ = &host;
-}
+    : store_(store), options_(options), exePath_(std::move(exePath)), location_(location) {}
 
 QString Settings::IniFileName() const {
     // Once for the run: a folder that turns read-only later makes a save fail with its
@@ -123,7 +116,7 @@ QString Settings::IniFileName() const {
     return file_;
 }
 
-void Settings::LoadSettings() {
+void Settings::LoadSettings(RuleList& list, const std::function<void()>& started) {
     IniFileName();
     const QString ini = readFrom_;
     // A file someone else can change is not the user's: its rules (and the programs they
@@ -135,10 +128,11 @@ void Settings::LoadSettings() {
     // user's rules: this run starts without them and never writes over it.
     unreadable_ = !read && isThere(ini);
 
-    host_->setRingOnEvent(file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1");
-    host_->setScreenSaverOff(file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1");
-    TVPath = file.read(TVConfig, u"TVPath", QString());
-    TVTitle = file.read(TVConfig, u"TVTitle", QStringLiteral("XYZ"));
+    options_.ringOnEvent = file.read(Main, u"RingOnEvent", QStringLiteral("1")) == u"1";
+    list.setRingOnEvent(options_.ringOnEvent);
+    options_.screenSaverOff = file.read(Main, u"ScreenSaverOff", QStringLiteral("0")) == u"1";
+    options_.tvPath = file.read(TVConfig, u"TVPath", QString());
+    options_.tvTitle = file.read(TVConfig, u"TVTitle", QStringLiteral("XYZ"));
 
     // An error is reported after the tick has started: neither an unreadable count nor one rule
     // the editor cannot show may keep the rules the user has, or adds now, from firing.
@@ -199,7 +193,7 @@ void Settings::LoadSettings() {
         QString& rule = store_.Rules[k];
         rule = file.read(Scheduler, ruleKey(k + 1), NewRuleText(k + 1));
         const RuleRow row = ReadRuleRow(rule);
-        host_->addRuleRow(row.name, row.enabled);
+        list.addRuleRow(row.name, row.enabled);
         store_.RuleActive[k] = false;
     }
     // A save keeps what the rules say, not always every byte of the file: told before it
@@ -233,15 +227,14 @@ void Settings::LoadSettings() {
             std::make_exception_ptr(AppError(QStringLiteral("Невозможно прочитать %1").arg(ini)));
     }
     if (store_.RuleCount > 0) {
-        host_->selectRuleRow(0);
+        list.selectRuleRow(0);
         try {
-            host_->showRule(0);
+            list.ShowRule(0);
         } catch (const AppError&) {
             failed = std::current_exception();
         }
     }
-    SchedulerReady = true;
-    host_->startTick();
+    if (started) started();
     if (failed) std::rethrow_exception(failed);
 }
 
@@ -273,13 +266,11 @@ void Settings::SaveSettings() {
     if (!read && readFrom_ != ini) file = ProfileFile::load(readFrom_);
 
     file.write(Main, u"RingOnEvent",
-               host_->ringOnEvent() ? QStringLiteral("1") : QStringLiteral("0"));
+               options_.ringOnEvent ? QStringLiteral("1") : QStringLiteral("0"));
     file.write(Main, u"ScreenSaverOff",
-               host_->screenSaverOff() ? QStringLiteral("1") : QStringLiteral("0"));
-    if (host_->tvWindowExists()) {
-        file.write(TVConfig, u"TVPath", host_->tvPath());
-        file.write(TVConfig, u"TVTitle", host_->tvTitle());
-    }
+               options_.screenSaverOff ? QStringLiteral("1") : QStringLiteral("0"));
+    file.write(TVConfig, u"TVPath", options_.tvPath);
+    file.write(TVConfig, u"TVTitle", options_.tvTitle);
     file.write(Scheduler, u"RightsAmount", QString::number(store_.RuleCount));
     for (int i = 1; i <= store_.RuleCount; ++i)
         file.write(Scheduler, ruleKey(i), store_.Rules[i - 1]);

@@ -2,36 +2,37 @@
 #pragma once
 
 #include "platform/SettingsLocation.h"
+#include "rules/RuleList.h"
 #include "rules/RuleStore.h"
-#include "rules/SettingsHost.h"
+#include "rules/SaveGate.h"
+#include "rules/UserOptions.h"
 
 #include <QString>
+#include <functional>
 
 namespace zorelik {
 
-// Loading and saving the settings file. The file's place is decided once, at the first load
-// or save (see IniFileName), and kept for the run.
-class Settings {
+// Loading and saving the settings file: the rules and the user's options. The file's place is
+// decided once, at the first load or save (see IniFileName), and kept for the run.
+class Settings : public SaveGate {
   public:
     // exePath: the program's own file (QCoreApplication::applicationFilePath() in the program);
     // location says where its settings file lives.
-    Settings(RuleStore& store, SettingsHost& host, QString exePath,
+    Settings(RuleStore& store, UserOptions& options, QString exePath,
              const SettingsLocation& location);
-    // The same with the host still to come: the program builds the settings first, and the
-    // main window, which uses them, then becomes their host (setHost) before the load.
-    Settings(RuleStore& store, QString exePath, const SettingsLocation& location);
-    void setHost(SettingsHost& host);
 
-    // Throws AppError. The tick is started also when rule 0 cannot be shown or the file is
-    // there but cannot be read (the error is thrown after it).
-    void LoadSettings();
+    // Throws AppError. The rules go into the store and the list, the options into options.
+    // started runs once they are in, also when rule 0 cannot be shown or the file is there but
+    // cannot be read (the error is thrown after it): it readies the scheduler and starts the
+    // tick, and may throw itself.
+    void LoadSettings(RuleList& list, const std::function<void()>& started);
     // Throws AppError; a no-op until AppRunning. Refused for a file that could not be read.
     // While saves are held, it only notes that one is owed.
     void SaveSettings();
     // A firing holds the save that showing its rule asks for until its signal and action have
     // begun (the disk may take long); SaveHeld then makes the save owed, if any (throws).
-    void holdSaves(bool on) { holding_ = on; }
-    void SaveHeld();
+    void holdSaves(bool on) override { holding_ = on; }
+    void SaveHeld() override;
     // The settings file was there at start but could not be read, or someone else can change
     // it: it is never written.
     bool unreadableAtStart() const { return unreadable_; }
@@ -40,15 +41,12 @@ class Settings {
     QString IniFileName() const;
 
     bool AppRunning = false;
-    bool SchedulerReady = false;
-    QString TVPath;
-    QString TVTitle;
     // What the last load has to tell the user beyond errors (rules that did not fit), or empty.
     QString LoadNotice;
 
   private:
     RuleStore& store_;
-    SettingsHost* host_ = nullptr;
+    UserOptions& options_;
     QString exePath_;
     const SettingsLocation& location_;
     bool unreadable_ = false;

@@ -5,15 +5,14 @@
 
 namespace zorelik {
 
-// What the user set in the windows that the core reads: the screen-saver box and the TV
-// program. One role, which both the settings' host and the scheduler's host carry (virtually:
-// the main window implements it once).
-class UserOptions {
-  public:
-    virtual ~UserOptions() = default;
-    virtual bool screenSaverOff() const = 0;  // CheckBox9
-    virtual QString tvPath() const = 0;       // TForm2's Edit1
-    virtual QString tvTitle() const = 0;      // TForm2's Edit2
+// What the user set beside the rules: the settings' load fills it and their save writes it, the
+// windows keep it as the user changes it, the scheduler reads it. One plain object, owned by
+// the program and handed by reference to each of them.
+struct UserOptions {
+    bool ringOnEvent = true;      // the signal of the rule shown, and of a new rule
+    bool screenSaverOff = false;  // the screen saver is kept off while the program runs
+    QString tvPath;               // the TV program's launch line
+    QString tvTitle;              // the title of the TV program's window
 };
 
 }  // namespace zorelik

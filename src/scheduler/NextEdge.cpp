@@ -4,7 +4,7 @@
 #include "rules/AppError.h"
 #include "rules/RuleFields.h"
 #include "rules/RuleStore.h"
-#include "scheduler/Scheduler.h"
+#include "scheduler/Evaluation.h"
 
 #include <algorithm>
 
@@ -24,7 +24,7 @@ std::optional<int> RuleFiringAt(const RuleStore& store, const QDateTime& edge, i
         int pos = 1;
         if (!ReadEnabledMark(text, pos)) continue;
         try {
-            if (Scheduler::HoldsAt(text, edge)) return i;
+            if (Evaluation::HoldsAt(text, edge)) return i;
         } catch (const AppError&) {
         }
     }

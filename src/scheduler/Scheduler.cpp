@@ -8,13 +8,13 @@
 #include "platform/Timer.h"
 #include "rules/AppError.h"
 #include "rules/Conversions.h"
-#include "rules/Profile.h"
 #include "rules/RuleFields.h"
+#include "rules/RuleList.h"
 #include "rules/RuleStore.h"
 #include "rules/RuleText.h"
-#include "scheduler/DaylightSavingNights.h"
+#include "rules/SaveGate.h"
+#include "rules/UserOptions.h"
 #include "scheduler/FiringNotices.h"
-#include "scheduler/SchedulerHost.h"
 #include "signal/SignalPort.h"
 
 #include <algorithm>
@@ -42,9 +42,14 @@ class Scheduler::TrackedIndex {
     Scheduler& s_;
 };
 
-Scheduler::Scheduler(RuleStore& store, const bool& ready, SchedulerHost& host,
+Scheduler::Scheduler(RuleStore& store, RuleList& list, const UserOptions& options, SaveGate& saves,
                      const SchedulerPorts& ports)
-    : store_(store), ready_(ready), host_(host), ports_(ports), tvStarted_(MaxRules, 0) {}
+    : store_(store),
+      list_(list),
+      options_(options),
+      saves_(saves),
+      ports_(ports),
+      tv_(ports.launcher, ports.windows) {}
 
 void Scheduler::Tick() {
     if (TickBusy) return;
@@ -55,18 +60,18 @@ void Scheduler::Tick() {
         ~ClearBusy() { busy = false; }
     } clearBusy{TickBusy};
 
-    ports_.keepAlive.keepAlive(host_.screenSaverOff());
-    if (ready_) {
+    ports_.keepAlive.keepAlive(options_.screenSaverOff);
+    if (SchedulerReady) {
         ports_.shell.setTrayAnimated(false);
         if (CheckRules() && !ports_.shell.trayAnimated()) ports_.shell.setTrayAnimated(true);
     }
 
-    const int row = host_.selectedRow();
+    const int row = list_.selectedRow();
     QString suffix = QStringLiteral("неопределено)");
     if (row >= 0 && row < MaxRules) {
         suffix = store_.RuleActive[row] ? QStringLiteral("активно)") : QStringLiteral("пассивно)");
     }
-    host_.setGroupCaption(QStringLiteral(" Текущее правило (состояние: ") + suffix);
+    list_.showRuleState(QStringLiteral(" Текущее правило (состояние: ") + suffix);
 }
 
 bool Scheduler::CheckRules() {
@@ -88,7 +93,7 @@ bool Scheduler::CheckRules() {
         failedTexts_.removeIf([&](const QString& t) { return std::find(begin, end, t) == end; });
     }
 
-    dstNights_.pass(now);
+    evaluation_.pass(now);
     bool fired = false;
     for (int i = 0; i < count; ++i) {
         // A rule deleted while an earlier one fired leaves its place empty at the end.
@@ -100,10 +105,7 @@ bool Scheduler::CheckRules() {
 
         bool holds = false;
         try {
-            // The window itself is wanted only on the two daylight-saving nights.
-            RuleWindow window;
-            holds = EvaluateRule(text, pos, now, dstNights_.amends() ? &window : nullptr);
-            if (dstNights_.amends()) holds = dstNights_.holds(holds, store_.RuleActive[i], window);
+            holds = evaluation_.holds(text, pos, now, store_.RuleActive[i]);
         } catch (const AppError&) {
             failedTexts_.insert(text);
             throw;
@@ -136,46 +138,6 @@ bool Scheduler::CheckRules() {
     return fired;
 }
 
-bool Scheduler::EvaluateRule(const QString& text, int& pos, const QDateTime& now,
-                             RuleWindow* window) {
-    const QTime t = now.time();
-    const QTime timeOfDay(t.hour(), t.minute(), t.second());  // whole seconds
-    const QDate today = now.date();
-
-    const FieldPair times = ReadTimeFields(text, pos);
-    bool holds = true;
-    if (timeOfDay < FieldToTime(times.from)) {
-        holds = false;
-    } else if (timeOfDay > FieldToTime(times.to)) {
-        holds = false;
-    }
-    if (window) *window = {FieldToTime(times.from), FieldToTime(times.to), false};
-
-    bool onDay = true;
-    const int period = FieldToInt(ReadPeriodField(text, pos));
-    if (period == 0) {
-        const QStringView days = ReadDaysField(text, pos);
-        const int p = today.dayOfWeek() - 1;  // Monday first
-        // A mask too short for today counts today as off.
-        if (p >= days.size() || days[p] == u'0') onDay = false;
-    } else if (period == 1) {
-        const FieldPair dates = ReadDateFields(text, pos);
-        if (today < FieldToDate(dates.from)) {
-            onDay = false;
-        } else if (today > FieldToDate(dates.to)) {
-            onDay = false;
-        }
-    }
-    if (window) window->onDay = onDay;
-    return holds && onDay;
-}
-
-bool Scheduler::HoldsAt(const QString& text, const QDateTime& at) {
-    int pos = 1;
-    ReadEnabledMark(text, pos);
-    return EvaluateRule(text, pos, at);
-}
-
 void Scheduler::FireRule(int i) {
     if (i < 0 || i >= store_.RuleCount) return;
     TrackedIndex rule(*this, i);
@@ -186,19 +148,20 @@ void Scheduler::FireRule(int i) {
     // Showing the rule saves the settings. The save waits until the signal and the action
     // have begun, so that the disk cannot delay them; and one that fails (a full disk, say)
     // must not silence the alarm: its error waits until the firing has done everything else.
-    host_.holdSaves(true);
+    saves_.holdSaves(true);
     struct HeldSave {
         Scheduler& scheduler;
         bool shown = false;
         ~HeldSave() { scheduler.SaveHeld(shown); }  // however the firing ends
     } held{*this};
     try {
-        host_.selectAndShowRule(i);
+        list_.selectRuleRow(i);
+        list_.ShowRule(i);
         held.shown = true;
     } catch (const AppError& e) {
         showFailed_ = e;
     }
-    host_.holdSaves(false);  // nothing else waits: edits made while it sounds save at once
+    saves_.holdSaves(false);  // nothing else waits: edits made while it sounds save at once
 
     // A copy taken before the signal: the rule may be edited while it sounds, and the firing
     // keeps to the text it began with.
@@ -226,15 +189,15 @@ void Scheduler::FireRule(int i) {
         }
     }
     const ProcessId tv = RunAction(text, pos, rule.value);
-    if (tv != 0 && rule.value >= 0) tvStarted_[rule.value] = tv;
+    if (tv != 0 && rule.value >= 0) tv_.startedFor(rule.value, tv);
 
     if (WasInTray) ports_.shell.minimizeApplication();
 }
 
 void Scheduler::SaveHeld(bool shown) noexcept {
-    host_.holdSaves(false);
+    saves_.holdSaves(false);
     try {
-        host_.saveHeld();
+        saves_.SaveHeld();
         if (shown && !showFailed_) reportedShowError_.clear();
     } catch (const AppError& e) {
         if (!showFailed_) showFailed_ = e;
@@ -253,20 +216,10 @@ void Scheduler::ReportShowError() {
 
 ProcessId Scheduler::RunAction(const QString& text, int& pos, int rule) {
     if (ReadActionIsTV(text, pos)) {
-        const QString tvPath = host_.tvPath();
-        const QString channel = ExtractField(text, pos, u"");
+        const QString channel = ReadChannel(text, pos);
+        const QString tvPath = options_.tvPath;
         if (tvPath.isEmpty()) return 0;  // no program: no hand-over file either
-        const QString handOver = HandOverFileName(tvPath);
-        // In a folder others can write (or their file), the channel is not the user's to give:
-        // the TV program is not started on what someone else may have put there.
-        if (OthersCanChange(handOver))
-            throw AppError(QStringLiteral("Файл %1 не записан: его или папку, в которой он лежит, "
-                                          "может изменить другой пользователь")
-                               .arg(handOver));
-        if (!WriteProfileString(u"MainTVCtl", u"InitCh", channel, handOver)) {
-            throw AppError(QStringLiteral("Невозможно записать на %1").arg(handOver));
-        }
-        const ProcessId tv = ports_.launcher.ShellLaunch(tvPath, QString(), FolderOf(tvPath));
+        const ProcessId tv = tv_.Start(tvPath, channel);
         if (tv == 0) CannotStart(rule, ports_.launcher.lastFailure(), tvPath);
         return tv;
     }
@@ -280,7 +233,7 @@ ProcessId Scheduler::RunAction(const QString& text, int& pos, int rule) {
 void Scheduler::CannotStart(int rule, const QString& why, const QString& program) {
     const QString message =
         why.isEmpty() ? QStringLiteral("Невозможно запустить «%1»").arg(program) : why;
-    host_.actionFailed(message);
+    if (onActionFailed) onActionFailed(message);
     if (notices_) notices_->actionFailed(rule, message);
 }
 
@@ -291,46 +244,7 @@ void Scheduler::StopRule(int i) {
     SkipToAction(text, pos);
     if (!ReadActionIsTV(text, pos)) return;  // other programs are never stopped
 
-    const QString tvTitle = host_.tvTitle();
-    if (tvStarted_[i] != 0 && !ports_.launcher.running(tvStarted_[i])) tvStarted_[i] = 0;
-    if (tvStarted_[i] != 0 && StopOwnTVProgram(tvTitle, tvStarted_[i])) return;
-
-    // The window found last time may have closed, and its id may now name another window.
-    if (TVWindow != 0 && !(ports_.windows.exists(TVWindow) &&
-                           TitleMatches(ports_.windows.title(TVWindow), tvTitle))) {
-        TVWindow = 0;
-    }
-    if (TVWindow == 0) FindTVWindow(tvTitle);
-    if (TVWindow != 0) ports_.windows.close(TVWindow);
-}
-
-bool Scheduler::StopOwnTVProgram(const QString& tvTitle, ProcessId ours) {
-    const WindowId foreground = ports_.windows.foreground();
-    bool titled = false;
-    WindowId own = 0;
-    for (const WindowId w : ports_.windows.enumerate()) {
-        if (!TitleMatches(ports_.windows.title(w), tvTitle)) continue;
-        titled = true;
-        if (ports_.launcher.startedBy(ports_.windows.process(w), ours)) own = w;  // the last wins
-    }
-    if (foreground != 0) ports_.windows.setForeground(foreground);
-    if (own != 0) {
-        TVWindow = own;
-        ports_.windows.close(own);
-        return true;
-    }
-    // A player with no window of that title (Wayland-native, or it changed its title) is
-    // ended; when windows of the title are there but none of ours, the title decides.
-    if (!titled) ports_.launcher.terminate(ours);
-    return !titled;
-}
-
-void Scheduler::FindTVWindow(const QString& tvTitle) {
-    const WindowId foreground = ports_.windows.foreground();
-    for (const WindowId w : ports_.windows.enumerate()) {
-        if (TitleMatches(ports_.windows.title(w), tvTitle)) TVWindow = w;  // the last one wins
-    }
-    if (foreground != 0) ports_.windows.setForeground(foreground);
+    tv_.Stop(i, options_.tvTitle);
 }
 
 void Scheduler::RepetitionStep(int i, int times, int minutes,
@@ -394,10 +308,7 @@ void Scheduler::RuleDeleted(int s) {
     } else if (RepeatingRule > s) {
         --RepeatingRule;
     }
-    if (s >= 0 && s < int(tvStarted_.size())) {
-        std::rotate(tvStarted_.begin() + s, tvStarted_.begin() + s + 1, tvStarted_.end());
-        tvStarted_.back() = 0;
-    }
+    tv_.RuleDeleted(s);
     for (int* index : tracked_) {
         if (*index == s) {
             *index = -1;
@@ -405,28 +316,6 @@ void Scheduler::RuleDeleted(int s) {
             --*index;
         }
     }
-}
-
-QString Scheduler::HandOverFileName(const QString& tvPath) {
-    const qsizetype dot = tvPath.lastIndexOf(u'.');
-    const qsizetype slash = tvPath.lastIndexOf(u'/');
-    if (dot >= 0 && dot > slash) return tvPath.left(dot) + QStringLiteral(".MSG");
-    return tvPath + QStringLiteral(".MSG");
-}
-
-QString Scheduler::FolderOf(const QString& path) {
-    return path.left(path.lastIndexOf(u'/') + 1);
-}
-
-bool Scheduler::TitleMatches(const QString& title, const QString& tvTitle) {
-    if (tvTitle.isEmpty() || title.size() != tvTitle.size()) return false;
-    const auto upper = [](QChar c) {
-        return (c >= u'a' && c <= u'z') ? QChar(c.unicode() - 'a' + 'A') : c;
-    };
-    for (qsizetype k = 0; k < title.size(); ++k) {
-        if (upper(title[k]) != upper(tvTitle[k])) return false;
-    }
-    return true;
 }
 
 }  // namespace zorelik

@@ -4,11 +4,13 @@
 #include "platform/ProcessId.h"
 #include "platform/TopLevelWindows.h"
 #include "rules/AppError.h"
-#include "scheduler/DaylightSavingNights.h"
+#include "scheduler/Evaluation.h"
+#include "scheduler/TvProgram.h"
 
 #include <QDateTime>
 #include <QSet>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -17,12 +19,14 @@ namespace zorelik {
 class AppShell;
 class Clock;
 class FiringNotices;
+class RuleList;
 struct RuleStore;
+class SaveGate;
 class ScreenSaverKeepAlive;
-class SchedulerHost;
 class ShellLauncher;
 class SignalPort;
 class Timer;
+struct UserOptions;
 
 // The platform parts the scheduler drives. Timer1 is not among them: the main window owns it
 // and routes its timeout to Tick; Timer2 belongs to the repetition.
@@ -36,15 +40,17 @@ struct SchedulerPorts {
     ScreenSaverKeepAlive& keepAlive;
 };
 
-// The one-second tick, the evaluation of the rules, firing and stopping, and the repetition of
-// a fired rule's signal. Every handler throws AppError; the caller (the event loop's entry)
-// reports it. Nothing here blocks except PlaySignal, which keeps the event loop running, so
-// every handler can run nested inside another.
+// The one-second tick, firing and stopping, and the repetition of a fired rule's signal; the
+// conditions are the evaluation's (Evaluation), the TV program's start and stop TvProgram's. Every
+// handler throws AppError; the caller (the event loop's entry) reports it. Nothing here blocks
+// except PlaySignal, which keeps the event loop running, so every handler can run nested inside
+// another.
 class Scheduler {
   public:
-    // ready: the rules are loaded (the settings' load sets it); until then a tick evaluates
-    // nothing.
-    Scheduler(RuleStore& store, const bool& ready, SchedulerHost& host,
+    // list: the editor's rule list, where a firing shows its rule; options: what the user set
+    // (the screen-saver choice, the TV program); saves: the settings' hold on the saves that
+    // showing a fired rule asks for.
+    Scheduler(RuleStore& store, RuleList& list, const UserOptions& options, SaveGate& saves,
               const SchedulerPorts& ports);
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
@@ -66,25 +72,23 @@ class Scheduler {
     // repetition runs, or it is firing now), so that an old notice cannot silence another
     // rule's alarm.
     void SwitchOffRingingOf(int rule);
+    // A firing's action could not start its program (or open its file): the message names the
+    // path and says why, worded for the user (the window shows it in its status line).
+    std::function<void(const QString& message)> onActionFailed;
     // Each firing leaves its notice there once its signal has begun; none when unset.
     void setNotices(FiringNotices* notices) { notices_ = notices; }
     // The editor calls this after DeleteRule(s): the repetition, and every pass or firing that
     // is waiting in a signal, keep to their own rule.
     void RuleDeleted(int s);
 
-    // The TV hand-over file beside the program: its extension replaced by (or given) ".MSG".
-    static QString HandOverFileName(const QString& tvPath);
-    // The folder of a program path, up to and including its last "/"; empty when it has none.
-    static QString FolderOf(const QString& path);
-    // The title comparison: only Latin a-z are upper-cased; an empty title never matches.
-    static bool TitleMatches(const QString& title, const QString& tvTitle);
-    // Whether an enabled rule's condition holds at the given moment, as a tick would find it.
-    // Throws AppError for a text that does not convert.
-    static bool HoldsAt(const QString& text, const QDateTime& at);
+    // The TV program the TV rules start and stop.
+    TvProgram& tv() { return tv_; }
 
+    // The rules are loaded (set once the settings' load has put them in); until then a tick
+    // evaluates nothing.
+    bool SchedulerReady = false;
     bool TickBusy = false;
     bool WasInTray = false;
-    WindowId TVWindow = 0;
     int RepeatingRule = -1;
     int RepetitionsLeft = 0;  // Timer2's Tag: repetitions still to come
 
@@ -93,10 +97,6 @@ class Scheduler {
     // to -1 when that rule is deleted.
     class TrackedIndex;
 
-    // Whether the condition of the text read from pos (after the enabled mark) holds at now;
-    // window, when given, receives the window and the day condition.
-    static bool EvaluateRule(const QString& text, int& pos, const QDateTime& now,
-                             RuleWindow* window = nullptr);
     void EndRepetition();
     // After a firing, once the tick or the repetition has done its own steps: throws the error
     // that showing the rule met, unless it is the one reported last; a firing that showed its
@@ -106,18 +106,13 @@ class Scheduler {
     void SaveHeld(bool shown) noexcept;
     // The TV program it started, or 0; `rule` is the firing rule (-1 when it has been deleted).
     ProcessId RunAction(const QString& text, int& pos, int rule);
-    // The action's program did not start: told to the host (see SchedulerHost::actionFailed)
-    // and on the rule's notice.
+    // The action's program did not start: told through onActionFailed and on the rule's
+    // notice.
     void CannotStart(int rule, const QString& why, const QString& program);
-    // The stop of a TV rule whose program, started by us, still runs: closes a window of the
-    // title that belongs to it, or, when no window bears the title, ends the program. False
-    // when windows of the title are there but none of ours: the title alone decides then.
-    bool StopOwnTVProgram(const QString& tvTitle, ProcessId ours);
-    void FindTVWindow(const QString& tvTitle);
-
     RuleStore& store_;
-    const bool& ready_;
-    SchedulerHost& host_;
+    RuleList& list_;
+    const UserOptions& options_;
+    SaveGate& saves_;
     SchedulerPorts ports_;
     std::vector<int*> tracked_;
     FiringNotices* notices_ = nullptr;
@@ -129,9 +124,8 @@ class Scheduler {
     // is reported once and the other rules go on being evaluated.
     QSet<QString> failedTexts_;
     QDate lastPassDate_;  // the local date of the last pass of CheckRules
-    DaylightSavingNights dstNights_;
-    // Per rule, the TV program its last firing started (0: none); moves with its rule.
-    std::vector<ProcessId> tvStarted_;
+    Evaluation evaluation_;
+    TvProgram tv_;
     // The error that showing a fired rule met, and the one reported last (see ReportShowError).
     std::optional<AppError> showFailed_;
     QString reportedShowError_;

@@ -5,7 +5,7 @@
 #include "platform/WakeAlarm.h"
 #include "rules/AppError.h"
 #include "rules/RuleFields.h"
-#include "scheduler/Scheduler.h"
+#include "scheduler/Evaluation.h"
 
 #include <QStringList>
 #include <QTimeZone>
@@ -42,7 +42,7 @@ std::optional<QDateTime> Opening(const QString& text, const QDateTime& like, con
                                  const QTime& from) {
     const QDateTime start = Moment(like, d, from);
     if (start.isValid() && start.time() == from) {
-        if (!Scheduler::HoldsAt(text, start)) return std::nullopt;
+        if (!Evaluation::HoldsAt(text, start)) return std::nullopt;
         // In the hour the autumn change repeats, the window opens in its first pass.
         for (const int shift : {3600, 1800}) {
             const QDateTime earlier = start.addSecs(-shift);
@@ -51,7 +51,7 @@ std::optional<QDateTime> Opening(const QString& text, const QDateTime& like, con
         return start;
     }
     // The day's condition read on the wall clock's own fields, which no zone moves.
-    if (!Scheduler::HoldsAt(text, QDateTime(d, from, Qt::UTC))) return std::nullopt;
+    if (!Evaluation::HoldsAt(text, QDateTime(d, from, Qt::UTC))) return std::nullopt;
     const QTimeZone zone =
         like.timeSpec() == Qt::TimeZone ? like.timeZone() : QTimeZone::systemTimeZone();
     const QTimeZone::OffsetData change = zone.nextTransition(QDateTime(d, QTime(0, 0), zone));
@@ -104,7 +104,7 @@ std::vector<MissedWindow> WindowsMissed(const RuleStore& store, const QDateTime&
                 if (start <= seen || start > now) continue;
                 // Windows never cross midnight: only today's can still hold, and that one
                 // fires at the next pass.
-                if (d == now.date() && Scheduler::HoldsAt(text, now)) continue;
+                if (d == now.date() && Evaluation::HoldsAt(text, now)) continue;
                 m.at = start;
                 ++m.times;
             }

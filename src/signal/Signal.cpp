@@ -59,19 +59,13 @@ void Signal::Sound(quint16 frequency, quint16 duration) {
     tones_.tone(frequency == 0 ? 1 : frequency, qMin<int>(duration, MaxToneMs));
 }
 
-bool Signal::FormKeyDown(int key) {
-    if (key != Qt::Key_Escape) return false;
+void Signal::SilenceByUser() {
     Silence();
     shell_.minimizeApplication();
-    return true;
 }
 
 void Signal::Silence() {
     if (MediaPlayer1.playing()) MediaPlayer1.stop();
-}
-
-void Signal::WaveTestClick(const QString& text) {
-    PlaySignal(text);
 }
 
 void Signal::EndSignals() {

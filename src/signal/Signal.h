@@ -13,7 +13,7 @@
 namespace zorelik {
 
 // The alarm signal: a file played at the signal volume, or the four-tone melody when the file
-// cannot be opened; Esc silences it, the editor's "Тест" button tries a file.
+// cannot be opened; the user silences it, and tries a file before choosing it.
 class Signal : public SignalPort, public SignalPreparation {
   public:
     // Both channels at 0xFF00 of 0xFFFF while a signal plays.
@@ -32,21 +32,22 @@ class Signal : public SignalPort, public SignalPreparation {
     void ReleaseSignal() override;
     void AlarmMelody();
     void Sound(quint16 frequency, quint16 duration);
-    // The main window's key preview: takes Esc only (stops the signal, minimises the
-    // application) and returns whether it took the key.
-    bool FormKeyDown(int key);
-    // Stops a sounding signal (the melody ends by itself), as Esc does.
+    // The user's silence: stops a sounding signal (the melody ends by itself) and sends the
+    // application back to the tray. The main window maps its key (Esc) to it.
+    void SilenceByUser();
+    // Stops a sounding signal (the melody ends by itself), as the user's silence does.
     void Silence();
-    void WaveTestClick(const QString& text);
+    // Whether a sound of the player is under way.
+    bool sounding() const { return MediaPlayer1.playing(); }
     // The program is ending: the sound stops now, and no later signal of this run sounds.
     void EndSignals();
     bool ending() const { return ending_; }
 
-    // The one player shared by every signal of the program.
-    SoundDevice& MediaPlayer1;
-
   private:
     bool startPlaying(const QString& fileName);
+
+    // The one player shared by every signal of the program.
+    SoundDevice& MediaPlayer1;
 
     ToneDevice& tones_;
     AppShell& shell_;

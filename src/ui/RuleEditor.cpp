@@ -53,8 +53,12 @@ constexpr int kGapBlanks = 34;
 
 }  // namespace
 
-RuleEditor::RuleEditor(RuleStore& store, Settings& settings, QWidget* parent)
-    : QWidget(parent), store_(store), settings_(settings), ui_(new Ui::RuleEditor) {
+RuleEditor::RuleEditor(RuleStore& store, Settings& settings, UserOptions& options, QWidget* parent)
+    : QWidget(parent),
+      store_(store),
+      settings_(settings),
+      options_(options),
+      ui_(new Ui::RuleEditor) {
     ui_->setupUi(this);
     QFont small = font();
     small.setPixelSize(11);
@@ -66,6 +70,7 @@ RuleEditor::RuleEditor(RuleStore& store, Settings& settings, QWidget* parent)
             qobject_cast<DateEdit*>(w))
             w->setFixedHeight(21);
 
+    ui_->CheckBox8->setChecked(options_.ringOnEvent);
     ui_->RadioGroup1->setItems({ui_->RadioGroup1Item0, ui_->RadioGroup1Item1});
     ui_->RadioGroup2->setItems({ui_->RadioGroup2Item0, ui_->RadioGroup2Item1});
     ui_->TimesAmount->setRange(1, 1000);
@@ -170,6 +175,9 @@ void RuleEditor::connectFields() {
     connect(ui_->RadioGroup1, &RadioGroup::changed, this,
             [this] { Guarded([this] { RadioGroup1Click(); }); });
     for (QCheckBox* box : dayBoxes()) connect(box, &QCheckBox::toggled, this, change);
+    // The options hold the box as it is before the change stores and saves it.
+    connect(ui_->CheckBox8, &QCheckBox::toggled, this,
+            [this](bool on) { options_.ringOnEvent = on; });
     connect(ui_->CheckBox8, &QCheckBox::toggled, this, change);
     connect(ui_->RepeatSignal, &QCheckBox::toggled, this, change);
     connect(ui_->DateEdit1, &DateEdit::committed, this, change);
@@ -232,6 +240,7 @@ bool RuleEditor::ringOnEvent() const {
     return ui_->CheckBox8->isChecked();
 }
 void RuleEditor::setRingOnEvent(bool on) {
+    options_.ringOnEvent = on;
     ui_->CheckBox8->setChecked(on);
 }
 
@@ -545,7 +554,7 @@ bool RuleEditor::chooseWaveFile(const QString& path, QString* why) {
 }
 
 void RuleEditor::WaveTestClick() {
-    if (signal_) signal_->PlaySignal(ui_->WaveFile->text());
+    if (signal_) signal_->TestSignal(ui_->WaveFile->text());
 }
 
 bool RuleEditor::eventFilter(QObject* watched, QEvent* e) {

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "rules/RuleList.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
+#include "rules/UserOptions.h"
 
 #include <QDate>
 #include <QWidget>
@@ -30,14 +32,17 @@ class TForm2;
 //
 // Every change of a field stores the selected rule from all fields and saves the settings
 // (EventNameChange -> BitBtn3Click -> StoreRule + SaveSettings); the fields are only ever
-// stored into the rule they were loaded from.
-class RuleEditor : public QWidget {
+// stored into the rule they were loaded from. The list is the one the settings' load fills and
+// the scheduler follows (RuleList); the signal box (CheckBox8) is kept in the options'
+// ringOnEvent.
+class RuleEditor : public QWidget, public RuleList {
     Q_OBJECT
   public:
     static constexpr int FixedWidth = 629;
     static constexpr int FixedHeight = 262;
 
-    RuleEditor(RuleStore& store, Settings& settings, QWidget* parent = nullptr);
+    RuleEditor(RuleStore& store, Settings& settings, UserOptions& options,
+               QWidget* parent = nullptr);
     ~RuleEditor() override;
 
     // Wiring, set before the load.
@@ -48,19 +53,20 @@ class RuleEditor : public QWidget {
 
     void setDates(const QDate& day);  // both date fields (start-up sets them to today)
 
-    // For the settings load and save.
+    // RuleList: for the settings' load and the scheduler.
+    void setRingOnEvent(bool on) override;  // CheckBox8
+    void addRuleRow(const QString& text, bool checked) override;
+    void selectRuleRow(int row) override;  // raises no click handling
+    int selectedRow() const override;
+    void ShowRule(int index) override;  // throws AppError
+    void showRuleState(const QString& caption) override { setGroupCaption(caption); }
+
     bool ringOnEvent() const;  // CheckBox8
-    void setRingOnEvent(bool on);
-    void addRuleRow(const QString& text, bool checked);
-    void selectRuleRow(int row);  // raises no click handling
-    void ShowRule(int index);     // throws AppError
-    void BitBtn3Click();          // store the selected rule, then save; throws AppError
+    void BitBtn3Click();       // store the selected rule, then save; throws AppError
     // Takes the acceptable times and dates still being typed (before the program ends).
     void commitEntries();
 
-    // For the scheduler.
-    int selectedRow() const;
-    void setGroupCaption(const QString& caption);
+    void setGroupCaption(const QString& caption);  // GroupBox1
 
     // The handlers, as the controls call them (each throws AppError; the controls' own
     // connections report it).
@@ -99,6 +105,7 @@ class RuleEditor : public QWidget {
 
     RuleStore& store_;
     Settings& settings_;
+    UserOptions& options_;
     std::unique_ptr<Ui::RuleEditor> ui_;
     SignalPort* signal_ = nullptr;
     TForm2* tv_ = nullptr;

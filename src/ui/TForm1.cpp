@@ -5,6 +5,7 @@
 #include "ui/ErrorReport.h"
 #include "ui/FormPlacement.h"
 #include "ui/MessageBox.h"
+#include "ui/RuleAreaStart.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm2.h"
 #include "ui/widgets/MaskedField.h"
@@ -33,12 +34,13 @@ const QString AboutText = QStringLiteral(
 #include "clock.xpm"
 }  // namespace
 
-TForm1::TForm1(RuleStore& store, Settings& settings, WindowRequests& requests, QWidget* parent)
+TForm1::TForm1(RuleStore& store, Settings& settings, UserOptions& options,
+               WindowRequests& requests, QWidget* parent)
     : QMainWindow(parent),
       ui_(std::make_unique<Ui::TForm1>()),
       settings_(settings),
+      options_(options),
       requests_(requests) {
-    settings_.setHost(*this);
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -47,7 +49,7 @@ TForm1::TForm1(RuleStore& store, Settings& settings, WindowRequests& requests, Q
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     move(253, 100);
 
-    editor_ = new RuleEditor(store, settings_, ui_->ClientArea);
+    editor_ = new RuleEditor(store, settings_, options_, ui_->ClientArea);
     editor_->setObjectName(QStringLiteral("RuleEditor"));
     editor_->move(0, 0);
 
@@ -59,6 +61,9 @@ TForm1::TForm1(RuleStore& store, Settings& settings, WindowRequests& requests, Q
     shell_.onRestore = [this] { AppEvents1Restore(); };
     buildTray();
 
+    ui_->CheckBox9->setChecked(options_.screenSaverOff);
+    connect(ui_->CheckBox9, &QCheckBox::toggled, this,
+            [this](bool on) { options_.screenSaverOff = on; });
     connect(ui_->BitBtn4, &QPushButton::clicked, this, [this] { BitBtn4Click(); });
     connect(ui_->N2, &QAction::triggered, this, [this] { Guarded([this] { N2Click(); }); });
     connect(ui_->N4, &QAction::triggered, this, [this] { Guarded([this] { N4Click(); }); });
@@ -108,19 +113,27 @@ void TForm1::setTickTimer(Timer* timer1) {
     tick_ = timer1;
 }
 
-void TForm1::FormCreate(const QDate& today) {
+void TForm1::FormCreate(const QDate& today, const std::function<void()>& ready) {
     // The window starts minimised: nothing is shown until the loop has put it in the tray.
-    editor_->setDates(today);
-    // What the load has to tell (rules that did not fit) is shown once the loop runs, whether
-    // or not the load ended in an error.
-    struct TellAfterLoad {
+    // Whether or not the load ended in an error, the box shows what it read, the TV window is
+    // placed, and what the load has to tell (rules that did not fit) is shown once the loop
+    // runs.
+    struct AfterLoad {
         TForm1* form;
-        ~TellAfterLoad() {
+        ~AfterLoad() {
+            form->ui_->CheckBox9->setChecked(form->options_.screenSaverOff);
+            if (form->tvWindow_) form->setTvWindow(form->tvWindow_.get());
             if (const QString notice = form->settings_.LoadNotice; !notice.isEmpty())
                 QTimer::singleShot(0, form, [notice] { ShowMessageBox(notice); });
         }
-    } tell{this};
-    settings_.LoadSettings();
+    } after{this};
+    LoadRuleArea(
+        *editor_, settings_, options_, today,
+        [this, &ready] {
+            if (ready) ready();
+            startTick();
+        },
+        tvWindow_);
 }
 
 void TForm1::startRunning() {
@@ -230,56 +243,14 @@ void TForm1::N6Click() {
     ShowMessageBox(AboutText, this);
 }
 
-bool TForm1::ringOnEvent() const {
-    return editor_->ringOnEvent();
-}
-void TForm1::setRingOnEvent(bool on) {
-    editor_->setRingOnEvent(on);
-}
 void TForm1::setStatusLine(const QString& text) {
     ui_->StatusBar1->showMessage(text);
 }
 
-bool TForm1::screenSaverOff() const {
-    return ui_->CheckBox9->isChecked();
-}
-void TForm1::setScreenSaverOff(bool on) {
-    ui_->CheckBox9->setChecked(on);
-}
-QString TForm1::tvPath() const {
-    return tv_ ? tv_->tvPath() : QString();
-}
-QString TForm1::tvTitle() const {
-    return tv_ ? tv_->tvTitle() : QString();
-}
-void TForm1::addRuleRow(const QString& text, bool checked) {
-    editor_->addRuleRow(text, checked);
-}
-void TForm1::selectRuleRow(int row) {
-    editor_->selectRuleRow(row);
-}
-void TForm1::showRule(int index) {
-    editor_->ShowRule(index);
-}
 void TForm1::startTick() {
     if (!tick_) return;
     tick_->setEnabled(true);
     if (!tick_->enabled()) throw AppError(QStringLiteral("Нет доступных таймеров"));
-}
-
-int TForm1::selectedRow() const {
-    return editor_->selectedRow();
-}
-void TForm1::selectAndShowRule(int i) {
-    editor_->selectRuleRow(i);
-    editor_->ShowRule(i);
-}
-void TForm1::actionFailed(const QString& message) {
-    ui_->StatusBar1->showMessage(message);
-}
-
-void TForm1::setGroupCaption(const QString& caption) {
-    editor_->setGroupCaption(caption);
 }
 
 }  // namespace zorelik

@@ -3,8 +3,7 @@
 
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
-#include "rules/SettingsHost.h"
-#include "scheduler/SchedulerHost.h"
+#include "rules/UserOptions.h"
 #include "ui/TrayShell.h"
 
 #include <QDate>
@@ -34,14 +33,14 @@ class Timer;
 
 // The main window: the rule editor on top, the screen-saver box and "Закрыть" below it, the
 // status bar at the bottom; the tray icon's menu. The application's minimise and restore are
-// its TrayShell's. It holds the settings and implements what the core asks of the windows.
-class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
+// its TrayShell's. Its handlers call into the objects that do the work: the editor, the
+// settings, the tray shell; the screen-saver box is kept in the options.
+class TForm1 : public QMainWindow {
     Q_OBJECT
   public:
-    // exePath: where the settings file is looked for (QCoreApplication::applicationFilePath()).
-    // settings: the program's (src/app owns them); the window becomes their host.
+    // settings and options: the program's (src/app owns them).
     // requests: what the window system is asked of the two windows beyond Qt's requests.
-    TForm1(RuleStore& store, Settings& settings, WindowRequests& requests,
+    TForm1(RuleStore& store, Settings& settings, UserOptions& options, WindowRequests& requests,
            QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -52,7 +51,7 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     TrayShell& shell() { return shell_; }
 
     // Wiring, before FormCreate.
-    void setTvWindow(TForm2* tv);  // also keeps its placement
+    void setTvWindow(TForm2* tv);  // also keeps its placement (FormCreate sets its own)
     void setTickTimer(Timer* timer1);
     // Esc in the window, taken before any control sees it (the signal's key handler).
     // Unset, Esc just minimises the application.
@@ -61,9 +60,10 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     // that sounds is silenced before anything else is done.
     std::function<void()> onClosing;
 
-    // Start-up: the creation steps (throws AppError from the load), then the running phase,
-    // whose first act, from the event loop, is to minimise into the tray.
-    void FormCreate(const QDate& today);
+    // Start-up: the creation steps (LoadRuleArea; throws AppError from the load), then the
+    // running phase, whose first act, from the event loop, is to minimise into the tray.
+    // ready: run once the rules are in, before the tick starts (the scheduler's readiness).
+    void FormCreate(const QDate& today, const std::function<void()>& ready = {});
     void startRunning();
     // Stops the tick and saves; throws AppError when the save fails.
     void FormClose();
@@ -71,8 +71,11 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     void endSession();
     // The next close ends the program the same way.
     void setSessionEnding() { sessionEnding_ = true; }
-    // The status bar's line: whether and when the computer will be woken for the next rule.
+    // The status bar's line: whether and when the computer will be woken for the next rule,
+    // or why a firing's program did not start, until the next one.
     void setStatusLine(const QString& text);
+    // Enables the one-second tick Timer1; throws AppError when the platform has no timer left.
+    void startTick();
     // Saves both windows' placements as at exit.
     void savePlacementsAtExit();
     bool isApplicationMinimized() const { return shell_.isApplicationMinimized(); }
@@ -92,30 +95,6 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
     void N4Click();
     void N6Click();
 
-    // UserOptions
-    bool screenSaverOff() const override;
-    QString tvPath() const override;
-    QString tvTitle() const override;
-
-    // SettingsHost
-    bool ringOnEvent() const override;
-    void setRingOnEvent(bool on) override;
-    void setScreenSaverOff(bool on) override;
-    bool tvWindowExists() const override { return tv_ != nullptr; }
-    void addRuleRow(const QString& text, bool checked) override;
-    void selectRuleRow(int row) override;
-    void showRule(int index) override;
-    void startTick() override;
-
-    // SchedulerHost
-    int selectedRow() const override;
-    void selectAndShowRule(int i) override;
-    void setGroupCaption(const QString& caption) override;
-    void holdSaves(bool on) override { settings_.holdSaves(on); }
-    void saveHeld() override { settings_.SaveHeld(); }
-    // In the status line, until the next one.
-    void actionFailed(const QString& message) override;
-
   signals:
     // The main window has been closed: the program ends.
     void mainWindowClosed();
@@ -130,8 +109,10 @@ class TForm1 : public QMainWindow, public SettingsHost, public SchedulerHost {
 
     std::unique_ptr<Ui::TForm1> ui_;
     Settings& settings_;
+    UserOptions& options_;
     RuleEditor* editor_ = nullptr;
     TForm2* tv_ = nullptr;
+    std::unique_ptr<TForm2> tvWindow_;  // the one FormCreate makes
     Timer* tick_ = nullptr;
     WindowRequests& requests_;
     TrayShell shell_{*this, requests_};

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/TForm2.h"
 
+#include "rules/UserOptions.h"
+
 #include "ui/ErrorReport.h"
 #include "ui_TForm2.h"
 
@@ -8,18 +10,22 @@
 
 namespace zorelik {
 
-TForm2::TForm2(const QString& tvPath, const QString& tvTitle, std::function<void()> clickSave,
-               QWidget* parent)
+TForm2::TForm2(UserOptions& options, std::function<void()> clickSave, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       ui_(new Ui::TForm2),
+      options_(options),
       clickSave_(std::move(clickSave)) {
     ui_->setupUi(this);
     setFixedSize(FixedWidth, FixedHeight);
     move(257, 92);
     // Closing this window while the main one sits in the tray must not end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-    auto change = [this] { Guarded([this] { Edit2Change(); }); };
+    auto change = [this] {
+        options_.tvPath = ui_->Edit1->text();
+        options_.tvTitle = ui_->Edit2->text();
+        Guarded([this] { Edit2Change(); });
+    };
     connect(ui_->Edit1, &QLineEdit::textChanged, this, change);
     connect(ui_->Edit2, &QLineEdit::textChanged, this, change);
     connect(ui_->BitBtn4, &QPushButton::clicked, this, &TForm2::BitBtn4Click);
@@ -33,6 +39,7 @@ TForm2::TForm2(const QString& tvPath, const QString& tvTitle, std::function<void
     ui_->Edit2->setAccessibleName(QStringLiteral("Заголовок окна"));
     // Each filled field raises a save like a change by the user (start-up's saves write
     // nothing yet).
+    const QString tvPath = options.tvPath, tvTitle = options.tvTitle;
     ui_->Edit1->setText(tvPath);
     ui_->Edit2->setText(tvTitle);
 }

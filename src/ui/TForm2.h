@@ -12,6 +12,8 @@ class TForm2;
 
 namespace zorelik {
 
+struct UserOptions;
+
 // The TV settings window: the TV program's launch line (Edit1) and window title (Edit2).
 // Created hidden at start-up; every change of either field clicks the main window's Save.
 // Not modal; closing only hides it, so the next showing has the same texts.
@@ -21,8 +23,8 @@ class TForm2 : public QWidget {
     static constexpr int FixedWidth = 358;
     static constexpr int FixedHeight = 164;
 
-    TForm2(const QString& tvPath, const QString& tvTitle, std::function<void()> clickSave,
-           QWidget* parent = nullptr);
+    // Shows the options' TV texts and keeps them there as they are edited.
+    TForm2(UserOptions& options, std::function<void()> clickSave, QWidget* parent = nullptr);
     ~TForm2() override;
 
     QString tvPath() const;   // Edit1
@@ -33,6 +35,7 @@ class TForm2 : public QWidget {
 
   private:
     std::unique_ptr<Ui::TForm2> ui_;
+    UserOptions& options_;
     std::function<void()> clickSave_;
 };
 

@@ -332,7 +332,7 @@ class NotifyTest : public QObject {
         const QString dir = program->folder();
         const QString other = dir + QStringLiteral("/other.bin");
         QVERIFY(
-            QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/tests/platform/stand_in_tv"), other));
+            QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/tests/programs/stand_in_tv"), other));
         WaitOutLastMinute();
         const QString name = QStringLiteral("Наверх");
         program->writeSettings(

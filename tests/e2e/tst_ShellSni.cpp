@@ -246,7 +246,7 @@ class ShellSniTest : public QObject {
         const QString dir = program->folder();
         const QString player = dir + QStringLiteral("/tv.bin");
         QVERIFY(
-            QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/tests/platform/stand_in_tv"), player));
+            QFile::copy(QStringLiteral(ZORELIK_BUILD_DIR "/tests/programs/stand_in_tv"), player));
         WriteScript(dir + QStringLiteral("/tv.sh"),
                     "#!/bin/sh\nunset DISPLAY LD_PRELOAD\nQT_QPA_PLATFORM=wayland exec " +
                         QFile::encodeName(player) + " \"$@\"\n");

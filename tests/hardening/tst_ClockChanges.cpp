@@ -5,7 +5,7 @@
 // once per rising edge of its condition, never for a window that ended while the program was
 // not looking, and does fire when the program wakes inside a window.
 
-#include "support/SchedulerRig.h"
+#include "support/PortRig.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -214,8 +214,8 @@ void ClockChangesTest::script() {
 
     QTemporaryDir dir;
     SchedulerRig rig;
-    rig.host.path = dir.filePath(QStringLiteral("tv"));
-    rig.host.title = QStringLiteral("TV");
+    rig.options.tvPath = dir.filePath(QStringLiteral("tv"));
+    rig.options.tvTitle = QStringLiteral("TV");
     rig.windows.add(QStringLiteral("TV"));
     rig.setRules({QStringLiteral("Новости,T,") + window + QStringLiteral(",0,0,0:7")});
 

@@ -5,7 +5,7 @@
 // firing writes the channel and starts the program.
 
 #include "rules/Profile.h"
-#include "support/SchedulerRig.h"
+#include "support/PortRig.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -24,7 +24,7 @@ void HandOverFaultsTest::missingFolderThenBack() {
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("tv"));
     SchedulerRig rig;
-    rig.host.path = folder + QStringLiteral("/tvviewer");
+    rig.options.tvPath = folder + QStringLiteral("/tvviewer");
     const QString rule = QStringLiteral("Новости,T,0900-1000,0:1111111,0,0,0:7");
     rig.setRules({rule, QStringLiteral("Другое,T,0900-1000,0:1111111,0,0,1:/bin/true")});
     rig.shell.inTray = true;
@@ -50,8 +50,9 @@ void HandOverFaultsTest::missingFolderThenBack() {
     rig.tickAt(QDateTime(day.addDays(1), QTime(9, 0)));
     QCOMPARE(rig.errors.size(), 1);
     QCOMPARE(ReadProfileString(u"MainTVCtl", u"InitCh", {}, handOver), QStringLiteral("7"));
-    QCOMPARE(rig.launcher.launches.count(FakeLauncher::Launch{rig.host.path, {}, folder + u'/'}),
-             1);
+    QCOMPARE(
+        rig.launcher.launches.count(FakeLauncher::Launch{rig.options.tvPath, {}, folder + u'/'}),
+        1);
 }
 
 QTEST_APPLESS_MAIN(HandOverFaultsTest)

@@ -116,7 +116,7 @@ void LaunchSafetyTest::argumentsArriveExactly() {
     rig.addRule(QStringLiteral("Запуск,T,0000-2359,0:1111111,0,0,1:") + exe +
                 (parameters.isNull() ? QString() : u' ' + parameters));
     QCOMPARE(rig.tickAt(rig.clock.now()), QString());
-    QCOMPARE(rig.host.shown.size(), 1);
+    QCOMPARE(rig.list.shown.size(), 1);
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
     QCOMPARE(Recorded(out), expected);
@@ -150,7 +150,7 @@ void LaunchSafetyTest::quotedProgramTakenWhole() {
     QCOMPARE(rig.tickAt(rig.clock.now()), QString());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out), 10000);
     QCOMPARE(Recorded(out), expected);
-    QVERIFY(rig.host.actionFailures.isEmpty());
+    QVERIFY(rig.actionFailures.isEmpty());
 }
 
 void LaunchSafetyTest::cannotStartIsToldNamingThePath_data() {
@@ -172,8 +172,8 @@ void LaunchSafetyTest::cannotStartIsToldNamingThePath() {
     PortRig<ProcessLauncher> rig;
     rig.addRule(QStringLiteral("Запуск,T,0000-2359,0:1111111,0,0,1:") + command);
     QCOMPARE(rig.tickAt(rig.clock.now()), QString());
-    QCOMPARE(rig.host.shown.size(), 1);
-    QCOMPARE(rig.host.actionFailures, QStringList{told});
+    QCOMPARE(rig.list.shown.size(), 1);
+    QCOMPARE(rig.actionFailures, QStringList{told});
 }
 
 QTEST_GUILESS_MAIN(LaunchSafetyTest)

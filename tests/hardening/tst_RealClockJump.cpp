@@ -90,7 +90,7 @@ void RealClockJumpTest::jumpIsNoticedByTheNextTick() {
                asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
     probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/hardening/zorelik_tick_probe"),
+    probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/programs/zorelik_tick_probe"),
                 {QStringLiteral("0900-0905")});
     QVERIFY(probe.waitForStarted());
 
@@ -148,7 +148,7 @@ void RealClockJumpTest::startBerlinProbe(QProcess& probe, const QString& window,
                asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
     probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/hardening/zorelik_tick_probe"), {window});
+    probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/programs/zorelik_tick_probe"), {window});
     QVERIFY(probe.waitForStarted());
 }
 

@@ -8,7 +8,7 @@
 #include "rules/AppError.h"
 #include "rules/Profile.h"
 #include "rules/Settings.h"
-#include "support/FakeSettingsHost.h"
+#include "support/FakeRuleList.h"
 #include "support/TmpfsMount.h"
 
 #include <QDir>
@@ -20,7 +20,6 @@
 #include <unistd.h>
 
 using namespace zorelik;
-using test::FakeSettingsHost;
 
 namespace {
 
@@ -29,11 +28,12 @@ struct Program {
     explicit Program(const QString& folder) : exe(folder + QStringLiteral("/zorelik")) {}
     QString exe;
     RuleStore store;
-    FakeSettingsHost host;
+    UserOptions options;
+    test::FakeRuleList list;
     LinuxSettingsLocation location;
-    Settings settings{store, host, exe, location};
+    Settings settings{store, options, exe, location};
 
-    void start() { test::StartLikeTheProgram(settings, host); }
+    void start() { test::StartLikeTheProgram(settings, list); }
     // An edit in the editor: a rule changes, and the change is saved at once.
     QString saveError() {
         try {
@@ -168,7 +168,7 @@ void SettingsFaultsTest::readOnlyFolderFailsTheSave() {
     const QString ini = app + QStringLiteral("/zorelik.INI");
     p.start();
     p.store.AppendRule();
-    p.host.title = QStringLiteral("TV Viewer");
+    p.options.tvTitle = QStringLiteral("TV Viewer");
     QCOMPARE(p.saveError(), QString());
 
     QVERIFY(appFs.setReadOnly(true));
@@ -184,7 +184,7 @@ void SettingsFaultsTest::readOnlyFolderFailsTheSave() {
     restarted.start();
     QCOMPARE(restarted.settings.IniFileName(), ini);
     QCOMPARE(restarted.rules(), p.rules());
-    QCOMPARE(restarted.settings.TVTitle, QStringLiteral("TV Viewer"));
+    QCOMPARE(restarted.options.tvTitle, QStringLiteral("TV Viewer"));
 }
 
 void SettingsFaultsTest::placeDecidedAtStart_data() {

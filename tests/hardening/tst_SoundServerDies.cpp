@@ -98,7 +98,7 @@ bool SoundServerDiesTest::playWithWatchdog(Signal& signal, const QString& file, 
     watchdog.setSingleShot(true);
     QObject::connect(&watchdog, &QTimer::timeout, [&] {
         hung = true;
-        signal.MediaPlayer1.stop();
+        player_->stop();
     });
     QTimer tick;  // the program's other timers go on while the signal waits
     QObject::connect(&tick, &QTimer::timeout, [&] { ++*ticks; });

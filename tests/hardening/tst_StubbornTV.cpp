@@ -31,14 +31,14 @@ QString nextLine(QProcess& p, int timeoutMs = 5000) {
 
 void StubbornTVTest::closeRefusedIsSentAgainLater() {
     QProcess tv;
-    tv.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/hardening/zorelik_stubborn_tv"),
+    tv.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/programs/zorelik_stubborn_tv"),
              {QStringLiteral("Stubborn TV")});
     QVERIFY(tv.waitForStarted());
     const QString shown = nextLine(tv);
     QVERIFY2(shown.startsWith(u"shown "), qPrintable(shown));
 
     PortRig<FakeLauncher, XcbTopLevelWindows> rig;
-    rig.host.title = QStringLiteral("stubborn tv");  // Latin case does not matter
+    rig.options.tvTitle = QStringLiteral("stubborn tv");  // Latin case does not matter
     rig.addRule(QStringLiteral("Кино,T,0900-1000,0:1111111,0,0,0:3"));
     // Let the window reach the X server's list of clients before the first stop looks.
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -53,7 +53,7 @@ void StubbornTVTest::closeRefusedIsSentAgainLater() {
     QCOMPARE(rig.tickAt(QDateTime(day, QTime(9, 30))), QString());
     QCOMPARE(rig.tickAt(QDateTime(day, QTime(10, 1))), QString());
     QCOMPARE(nextLine(tv), QStringLiteral("refused"));
-    const WindowId tvWindow = rig.scheduler.TVWindow;
+    const WindowId tvWindow = rig.scheduler.tv().TVWindow;
     QVERIFY(tvWindow != 0);
     QVERIFY(rig.windows.exists(tvWindow));
     QCOMPARE(tv.state(), QProcess::Running);
@@ -63,7 +63,7 @@ void StubbornTVTest::closeRefusedIsSentAgainLater() {
     QCOMPARE(rig.tickAt(QDateTime(day.addDays(1), QTime(9, 30))), QString());
     QCOMPARE(rig.tickAt(QDateTime(day.addDays(1), QTime(10, 1))), QString());
     QCOMPARE(nextLine(tv), QStringLiteral("refused"));
-    QCOMPARE(rig.scheduler.TVWindow, tvWindow);
+    QCOMPARE(rig.scheduler.tv().TVWindow, tvWindow);
 
     // The user ends the TV program: the next stop finds no window and sends nothing.
     tv.kill();
@@ -71,8 +71,8 @@ void StubbornTVTest::closeRefusedIsSentAgainLater() {
     QTRY_VERIFY_WITH_TIMEOUT(!rig.windows.exists(tvWindow), 5000);
     QCOMPARE(rig.tickAt(QDateTime(day.addDays(2), QTime(9, 30))), QString());
     QCOMPARE(rig.tickAt(QDateTime(day.addDays(2), QTime(10, 1))), QString());
-    QCOMPARE(rig.scheduler.TVWindow, WindowId(0));
-    QCOMPARE(rig.host.shown.size(), 3);
+    QCOMPARE(rig.scheduler.tv().TVWindow, WindowId(0));
+    QCOMPARE(rig.list.shown.size(), 3);
 }
 
 QTEST_GUILESS_MAIN(StubbornTVTest)

@@ -5,7 +5,7 @@
 // rule did not start are never closed or signalled.
 #include "platform/linux/ProcessLauncher.h"
 #include "platform/linux/XcbTopLevelWindows.h"
-#include "support/SchedulerRig.h"
+#include "support/PortRig.h"
 
 #include <signal.h>
 #include <QDir>
@@ -50,18 +50,10 @@ bool Runs(ProcessId pid) {
 }
 
 // The scheduler as the program builds it, with the real launcher and window finder.
-struct RealTvRig : SchedulerRig {
-    ProcessLauncher realLauncher;
-    XcbTopLevelWindows realWindows;
-    Scheduler real{
-        store, settings.SchedulerReady, host,
-        SchedulerPorts{clock, timer2, shell, signal, realLauncher, realWindows, keepAlive}};
-    RealTvRig() {
-        timer1.onTimeout = [this] { report([this] { real.Tick(); }); };
-    }
+struct RealTvRig : PortRig<ProcessLauncher, XcbTopLevelWindows> {
     int windowsTitled(const QString& title) {
         int n = 0;
-        for (const WindowId w : realWindows.enumerate()) n += realWindows.title(w) == title;
+        for (const WindowId w : windows.enumerate()) n += windows.title(w) == title;
         return n;
     }
 };
@@ -143,8 +135,8 @@ void TvStopTest::ownWindowAmongForeignOnesIsClosed() {
     const QString foreignLog2 = startForeign(QStringLiteral("foreign2"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.windowsTitled(StandInTitle), 2, WaitMs);
 
-    rig.host.path = tvScript(QStringLiteral("ours"));
-    rig.host.title = QStringLiteral("zorelik tv stop test");  // Latin case does not matter
+    rig.options.tvPath = tvScript(QStringLiteral("ours"));
+    rig.options.tvTitle = QStringLiteral("zorelik tv stop test");  // Latin case does not matter
     rig.setRules({QStringLiteral("TV,T,0800-0900,0:1111111,0,0,0:7")});
     rig.tickAt(QDateTime(QDate(2024, 1, 1), QTime(8, 0)));
     QCOMPARE(rig.errors, QStringList());
@@ -171,8 +163,8 @@ void TvStopTest::ownProgramWithoutTitledWindowIsTerminated() {
     const QString foreignLog = startForeign(QStringLiteral("foreign"));
     QTRY_COMPARE_WITH_TIMEOUT(rig.windowsTitled(StandInTitle), 1, WaitMs);
 
-    rig.host.path = tvScript(QStringLiteral("ours"));
-    rig.host.title = QStringLiteral("Wayland-native Player");  // no window bears it
+    rig.options.tvPath = tvScript(QStringLiteral("ours"));
+    rig.options.tvTitle = QStringLiteral("Wayland-native Player");  // no window bears it
     rig.setRules({QStringLiteral("TV,T,0800-0900,0:1111111,0,0,0:7")});
     rig.tickAt(QDateTime(QDate(2024, 1, 1), QTime(8, 0)));
     QCOMPARE(rig.errors, QStringList());

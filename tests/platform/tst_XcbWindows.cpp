@@ -3,7 +3,7 @@
 // real stand-in TV program started and closed by the scheduler on a rule's edges.
 #include "platform/linux/ProcessLauncher.h"
 #include "platform/linux/XcbTopLevelWindows.h"
-#include "support/SchedulerRig.h"
+#include "support/PortRig.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -41,16 +41,7 @@ QByteArray ReadAll(const QString& path) {
 }
 
 // The scheduler as the program builds it, with the real launcher and window finder.
-struct RealTvRig : SchedulerRig {
-    ProcessLauncher realLauncher;
-    XcbTopLevelWindows realWindows;
-    Scheduler real{
-        store, settings.SchedulerReady, host,
-        SchedulerPorts{clock, timer2, shell, signal, realLauncher, realWindows, keepAlive}};
-    RealTvRig() {
-        timer1.onTimeout = [this] { report([this] { real.Tick(); }); };
-    }
-};
+using RealTvRig = PortRig<ProcessLauncher, XcbTopLevelWindows>;
 
 }  // namespace
 
@@ -174,8 +165,8 @@ void XcbWindowsTest::standInTvStartedAndClosed() {
     const QString log = program + ".log";
 
     RealTvRig rig;
-    rig.host.path = program;
-    rig.host.title = "ZORELIK STAND-IN TV";
+    rig.options.tvPath = program;
+    rig.options.tvTitle = "ZORELIK STAND-IN TV";
     rig.setRules({QStringLiteral("TV,T,0800-0900,0:1111111,0,0,0:7")});
 
     for (int day = 1; day <= 2; ++day) {
@@ -186,8 +177,8 @@ void XcbWindowsTest::standInTvStartedAndClosed() {
         // Its window is up before the rule's window ends.
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
-                for (const WindowId w : rig.realWindows.enumerate()) {
-                    if (Scheduler::TitleMatches(rig.realWindows.title(w), rig.host.title)) {
+                for (const WindowId w : rig.windows.enumerate()) {
+                    if (TvProgram::TitleMatches(rig.windows.title(w), rig.options.tvTitle)) {
                         return true;
                     }
                 }
@@ -197,7 +188,7 @@ void XcbWindowsTest::standInTvStartedAndClosed() {
         rig.tickAt(QDateTime(QDate(2024, 1, day), QTime(9, 0, 1)));
         QTRY_VERIFY_WITH_TIMEOUT(ReadAll(log).count("closed") == day, 15000);
         // On the second day the window found the first day is gone: found and closed anew.
-        QVERIFY(rig.real.TVWindow != 0);
+        QVERIFY(rig.scheduler.tv().TVWindow != 0);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "rules/AppError.h"
 #include "rules/Profile.h"
 #include "rules/Settings.h"
-#include "support/FakeSettingsHost.h"
+#include "support/FakeRuleList.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 
 using namespace zorelik;
-using test::FakeSettingsHost;
+using test::FakeRuleList;
 
 namespace {
 
@@ -24,9 +24,19 @@ namespace {
 struct Program {
     QTemporaryDir dir;
     RuleStore store;
-    FakeSettingsHost host;
+    UserOptions options;
+    FakeRuleList list;
     LinuxSettingsLocation location;
-    Settings settings{store, host, dir.filePath(QStringLiteral("zorelik")), location};
+    Settings settings{store, options, dir.filePath(QStringLiteral("zorelik")), location};
+    // What the load's end does in the program: the scheduler ready, the tick started.
+    bool SchedulerReady = false;
+    int tickStarts = 0;
+    void load() {
+        settings.LoadSettings(list, [this] {
+            SchedulerReady = true;
+            ++tickStarts;
+        });
+    }
 
     QString ini() const { return dir.filePath(QStringLiteral("zorelik.INI")); }
     void writeIni(const QByteArray& bytes) const {
@@ -42,7 +52,10 @@ struct Program {
         return ReadProfileString(QString::fromLatin1(section), key, QStringLiteral("<none>"),
                                  ini());
     }
-    void start() { test::StartLikeTheProgram(settings, host); }
+    void start() {
+        load();
+        settings.AppRunning = true;
+    }
 };
 
 QByteArray fixture(const char* name) {
@@ -52,7 +65,7 @@ QByteArray fixture(const char* name) {
 
 QString loadError(Program& p) {
     try {
-        p.settings.LoadSettings();
+        p.load();
     } catch (const AppError& e) {
         return e.message();
     }
@@ -88,22 +101,20 @@ class SettingsTest : public QObject {
 
 void SettingsTest::firstStartWritesNothingUntilTheLoopRuns() {
     Program p;
-    p.settings.LoadSettings();
-    QVERIFY(p.host.ring);
-    QVERIFY(!p.host.screenSaver);
-    QCOMPARE(p.settings.TVPath, QString());
-    QCOMPARE(p.settings.TVTitle, QStringLiteral("XYZ"));
-    QVERIFY(p.host.rows.isEmpty());
-    QCOMPARE(p.host.selected, -1);
-    QVERIFY(p.host.shown.isEmpty());
-    QVERIFY(p.settings.SchedulerReady);
-    QCOMPARE(p.host.tickStarts, 1);
+    p.load();
+    QVERIFY(p.list.ring);
+    QVERIFY(!p.options.screenSaverOff);
+    QCOMPARE(p.options.tvPath, QString());
+    QCOMPARE(p.options.tvTitle, QStringLiteral("XYZ"));
+    QVERIFY(p.list.rows.isEmpty());
+    QCOMPARE(p.list.row, -1);
+    QVERIFY(p.list.shown.isEmpty());
+    QVERIFY(p.SchedulerReady);
+    QCOMPARE(p.tickStarts, 1);
 
     p.settings.SaveSettings();  // before the loop: gated
     QVERIFY(!QFile::exists(p.ini()));
 
-    p.host.tvExists = true;
-    p.host.title = p.settings.TVTitle;
     p.settings.AppRunning = true;
     p.settings.SaveSettings();
     QCOMPARE(p.iniBytes(), fixture("fresh.INI"));
@@ -113,18 +124,18 @@ void SettingsTest::loadsFileOfTheOtherPlatform() {
     Program p;
     p.writeIni(fixture("three-rules.INI"));
     // Showing rule 0 stores and saves through the editor; before the loop that writes nothing.
-    p.host.onShow = [&](int) { p.settings.SaveSettings(); };
+    p.list.onShow = [&](int) { p.settings.SaveSettings(); };
     p.start();
-    QVERIFY(!p.host.ring);
-    QVERIFY(p.host.screenSaver);
-    QCOMPARE(p.settings.TVPath, QStringLiteral("/opt/tv/tvviewer"));
-    QCOMPARE(p.settings.TVTitle, QStringLiteral("TV Viewer"));
+    QVERIFY(!p.list.ring);
+    QVERIFY(p.options.screenSaverOff);
+    QCOMPARE(p.options.tvPath, QStringLiteral("/opt/tv/tvviewer"));
+    QCOMPARE(p.options.tvTitle, QStringLiteral("TV Viewer"));
     QCOMPARE(p.store.RuleCount, 3);
-    QCOMPARE(p.host.rows, (QStringList{QStringLiteral("Утренний сигнал"), QStringLiteral("Новости"),
+    QCOMPARE(p.list.rows, (QStringList{QStringLiteral("Утренний сигнал"), QStringLiteral("Новости"),
                                        QStringLiteral("Вечер - 2: кино; повтор")}));
-    QCOMPARE(p.host.checks, (QList<bool>{true, true, false}));
-    QCOMPARE(p.host.selected, 0);
-    QCOMPARE(p.host.shown, QList<int>{0});
+    QCOMPARE(p.list.checks, (QList<bool>{true, true, false}));
+    QCOMPARE(p.list.row, 0);
+    QCOMPARE(p.list.shown, QList<int>{0});
     QCOMPARE(p.iniBytes(), fixture("three-rules.INI"));
 
     // Saving what was loaded gives the other platform's bytes back.
@@ -169,13 +180,13 @@ void SettingsTest::ruleCount() {
                                                         "в копии: «%1».")
                                              .arg(copyPath));
     QCOMPARE(p.store.RuleCount, rules);
-    QCOMPARE(p.host.rows.size(), rules);
-    QVERIFY(!p.host.ring);  // read before the count in any case
-    QCOMPARE(p.settings.TVTitle, QStringLiteral("T"));
+    QCOMPARE(p.list.rows.size(), rules);
+    QVERIFY(!p.list.ring);  // read before the count in any case
+    QCOMPARE(p.options.tvTitle, QStringLiteral("T"));
     // Rules the user adds after an unreadable count must still fire.
-    QVERIFY(p.settings.SchedulerReady);
-    QCOMPARE(p.host.tickStarts, 1);
-    if (rules > 0) QCOMPARE(p.host.rows[0], QStringLiteral("Одно"));
+    QVERIFY(p.SchedulerReady);
+    QCOMPARE(p.tickStarts, 1);
+    if (rules > 0) QCOMPARE(p.list.rows[0], QStringLiteral("Одно"));
     if (rules > 1) QCOMPARE(p.store.Rules[rules - 1], NewRuleText(rules));
 
     // An unreadable count, or one the store cannot hold, must not cost the stored rules: a copy
@@ -202,10 +213,10 @@ void SettingsTest::crOnlyLineEndsReadAsLines() {
         "[Main]\rRingOnEvent=0\r[TVConfig]\rTVTitle=T\r[Scheduler]\rRightsAmount=2\r"
         "Right1=A,T,0000-2359,0:1111111,0,0,1:\rRight2=B,F,0100-0200,0:1111111,0,0,1:\r");
     p.start();
-    QCOMPARE(p.host.rows, (QStringList{"A", "B"}));
-    QCOMPARE(p.host.checks, (QList<bool>{true, false}));
-    QCOMPARE(p.settings.TVTitle, QStringLiteral("T"));
-    QVERIFY(!p.host.ring);
+    QCOMPARE(p.list.rows, (QStringList{"A", "B"}));
+    QCOMPARE(p.list.checks, (QList<bool>{true, false}));
+    QCOMPARE(p.options.tvTitle, QStringLiteral("T"));
+    QVERIFY(!p.list.ring);
     p.settings.SaveSettings();
     QCOMPARE(p.value("Scheduler", "Right2"), QStringLiteral("B,F,0100-0200,0:1111111,0,0,1:"));
     QVERIFY(!p.iniBytes().contains("\r["));  // written back with CRLF
@@ -215,8 +226,8 @@ void SettingsTest::missingRuleKeysGetNewRules() {
     Program p;
     p.writeIni("[Scheduler]\r\nRightsAmount=3\r\nRight1=A,T,0000-2359,0:1111111,0,0,1:\r\n");
     p.start();
-    QCOMPARE(p.host.rows, (QStringList{"A", "Правило 2", "Правило 3"}));
-    QCOMPARE(p.host.checks, (QList<bool>{true, false, false}));
+    QCOMPARE(p.list.rows, (QStringList{"A", "Правило 2", "Правило 3"}));
+    QCOMPARE(p.list.checks, (QList<bool>{true, false, false}));
     p.settings.SaveSettings();
     QCOMPARE(p.value("Scheduler", "Right2"), NewRuleText(2));
     QCOMPARE(p.value("Scheduler", "Right3"), NewRuleText(3));
@@ -226,7 +237,7 @@ void SettingsTest::keysAboveTheCountStayUntouched() {
     Program p;
     p.writeIni("[Scheduler]\r\nRightsAmount=0\r\nRight1=Old,T,0000-2359,0:1111111,0,0,1:\r\n");
     p.start();
-    QVERIFY(p.host.rows.isEmpty());
+    QVERIFY(p.list.rows.isEmpty());
     p.settings.SaveSettings();
     QCOMPARE(p.value("Scheduler", "Right1"), QStringLiteral("Old,T,0000-2359,0:1111111,0,0,1:"));
     QCOMPARE(p.value("Scheduler", "RightsAmount"), QStringLiteral("0"));
@@ -253,8 +264,8 @@ void SettingsTest::oddRuleTexts() {
     p.writeIni(
         "[Scheduler]\nRightsAmount=3\nRight1=no commas at all\nRight2=lower,t,x\nRight3=,T\n");
     p.start();
-    QCOMPARE(p.host.rows, (QStringList{"no commas at all", "lower", ""}));
-    QCOMPARE(p.host.checks, (QList<bool>{false, false, true}));
+    QCOMPARE(p.list.rows, (QStringList{"no commas at all", "lower", ""}));
+    QCOMPARE(p.list.checks, (QList<bool>{false, false, true}));
     QCOMPARE(p.store.Rules[0], QStringLiteral("no commas at all"));
 }
 
@@ -303,7 +314,7 @@ void SettingsTest::savingLossesAreToldAndKept() {
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), original);
     QVERIFY(!p.iniBytes().startsWith("\xEF\xBB\xBF"));
-    p.host.ring = !p.host.ring;
+    p.options.ringOnEvent = !p.options.ringOnEvent;
     p.settings.SaveSettings();
     QVERIFY(!QFile::exists(bak + u'2'));  // kept once
 
@@ -356,10 +367,10 @@ void SettingsTest::startUpFaultsStillStartTheTick() {
         QVERIFY(QDir().mkdir(p.ini()));
     else
         p.writeIni(file);
-    if (showFails) p.host.onShow = [](int) { throw AppError("'x' is not a valid integer value"); };
+    if (showFails) p.list.onShow = [](int) { throw AppError("'x' is not a valid integer value"); };
     QCOMPARE(loadError(p), error.replace(QStringLiteral("<ini>"), p.ini()));
-    QVERIFY(p.settings.SchedulerReady);
-    QCOMPARE(p.host.tickStarts, 1);
+    QVERIFY(p.SchedulerReady);
+    QCOMPARE(p.tickStarts, 1);
     QTEST(p.store.RuleCount, "rules");
 }
 
@@ -369,7 +380,6 @@ void SettingsTest::unreadableFileIsNeverWrittenOver() {
     Program p;
     QVERIFY(QDir().mkdir(p.ini()));  // what stands there cannot be read as a file
     loadError(p);
-    p.host.tvExists = true;
     p.settings.AppRunning = true;
     QVERIFY(p.settings.unreadableAtStart());
     p.store.AppendRule();
@@ -393,10 +403,11 @@ void SettingsTest::unreadableFileIsNeverWrittenOver() {
     QCOMPARE(p.iniBytes(), users);
 
     RuleStore store;
-    FakeSettingsHost host;
+    UserOptions options;
+    FakeRuleList list;
     LinuxSettingsLocation location;
-    Settings next(store, host, p.dir.filePath(QStringLiteral("zorelik")), location);
-    next.LoadSettings();
+    Settings next(store, options, p.dir.filePath(QStringLiteral("zorelik")), location);
+    next.LoadSettings(list, {});
     QCOMPARE(store.RuleCount, 3);
     QVERIFY(!next.unreadableAtStart());
 }
@@ -414,7 +425,7 @@ void SettingsTest::saveOfSameBytesLeavesFileAlone() {
     QCOMPARE(p.iniBytes(), fixture("fresh.INI"));
     p.settings.SaveSettings();
     QCOMPARE(inode(), first);  // every save replaces the file, so the same inode means no write
-    p.host.ring = false;
+    p.options.ringOnEvent = false;
     p.settings.SaveSettings();
     QVERIFY(inode() != first);
     QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("0"));
@@ -426,7 +437,7 @@ void SettingsTest::heldSaveWaitsForSaveHeld() {
     Program p;
     p.writeIni("[Main]\r\nRingOnEvent=1\r\n");
     p.start();
-    p.host.ring = false;
+    p.options.ringOnEvent = false;
     p.settings.holdSaves(true);
     p.settings.SaveSettings();
     p.settings.SaveHeld();  // still held: nothing yet
@@ -435,7 +446,7 @@ void SettingsTest::heldSaveWaitsForSaveHeld() {
     p.settings.SaveHeld();
     QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("0"));
 
-    p.host.ring = true;
+    p.options.ringOnEvent = true;
     p.settings.SaveHeld();  // nothing owed
     QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("0"));
     p.settings.holdSaves(true);
@@ -443,7 +454,7 @@ void SettingsTest::heldSaveWaitsForSaveHeld() {
     p.settings.holdSaves(false);
     p.settings.SaveSettings();  // an edit's own save pays the debt
     QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("1"));
-    p.host.ring = false;
+    p.options.ringOnEvent = false;
     p.settings.SaveHeld();
     QCOMPARE(p.value("Main", "RingOnEvent"), QStringLiteral("1"));
 }
@@ -455,13 +466,13 @@ void SettingsTest::readOnlyFolderFallsBackToConfigHome() {
         QSKIP("mounting a read-only folder needs root");
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     RuleStore store;
-    FakeSettingsHost host;
+    UserOptions options;
+    FakeRuleList list;
     LinuxSettingsLocation location;
-    Settings settings(store, host, installed.filePath(QStringLiteral("zorelik")), location);
+    Settings settings(store, options, installed.filePath(QStringLiteral("zorelik")), location);
     const QString expected = config.filePath(QStringLiteral("zorelik/zorelik.INI"));
     QCOMPARE(settings.IniFileName(), expected);
-    settings.LoadSettings();
-    host.tvExists = true;
+    settings.LoadSettings(list, {});
     settings.AppRunning = true;
     settings.SaveSettings();
     QVERIFY(QFile::exists(expected));

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tick and the evaluation of rules: windows, masks, date ranges, conversions and edges.
-#include "support/SchedulerRig.h"
+#include "support/PortRig.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -117,7 +117,7 @@ void EvaluationTest::condition() {
     QCOMPARE(rig.errors, QStringList());
     QCOMPARE(rig.store.RuleActive[0], holds);
     // The first tick after the load fires a rule whose window is current.
-    QCOMPARE(rig.host.shown, holds ? QList<int>{0} : QList<int>{});
+    QCOMPARE(rig.list.shown, holds ? QList<int>{0} : QList<int>{});
 }
 
 void EvaluationTest::badField_data() {
@@ -170,14 +170,14 @@ void EvaluationTest::badFieldReportedOnceOthersGoOn() {
     // The error ends the tick: the later rule waits for the next one, the caption stays.
     QCOMPARE(rig.errors.size(), 1);
     QVERIFY(!rig.store.RuleActive[1]);
-    QCOMPARE(rig.host.captionSets, 0);
+    QCOMPARE(rig.list.captionSets, 0);
 
     rig.tickAt(QTime(8, 0, 1));
     rig.tickAt(QTime(8, 0, 2));
     QCOMPARE(rig.errors.size(), 1);
     QVERIFY(rig.store.RuleActive[1]);
-    QCOMPARE(rig.host.shown, QList<int>{1});
-    QCOMPARE(rig.host.captionSets, 2);
+    QCOMPARE(rig.list.shown, QList<int>{1});
+    QCOMPARE(rig.list.captionSets, 2);
 
     // Another bad text is news; mending it lets the rule run.
     rig.store.Rules[0] = Weekly("2400-0900");
@@ -221,7 +221,7 @@ void EvaluationTest::dstDays() {
     const QDateTime start(day, QTime(0, 30), berlin);
     for (int s = 0; s < 5 * 3600; ++s) rig.tickAt(start.addSecs(s));
     QCOMPARE(rig.errors, QStringList());
-    QCOMPARE(int(rig.host.shown.size()), firings);
+    QCOMPARE(int(rig.list.shown.size()), firings);
 }
 
 void EvaluationTest::skippedWindowFiresAfterTheChange() {
@@ -231,29 +231,29 @@ void EvaluationTest::skippedWindowFiresAfterTheChange() {
     rig.setRules({Weekly("0215-0245")});
     const QDateTime beforeChange(QDate(2024, 3, 31), QTime(1, 59, 59), berlin);
     rig.tickAt(beforeChange);
-    QVERIFY(rig.host.shown.isEmpty());
+    QVERIFY(rig.list.shown.isEmpty());
     const QDateTime first = beforeChange.addSecs(1);
     QCOMPARE(first.time(), QTime(3, 0));
     rig.tickAt(first);
-    QCOMPARE(rig.host.shown, QList<int>{0});
+    QCOMPARE(rig.list.shown, QList<int>{0});
     QVERIFY(rig.store.RuleActive[0]);
     // Its window is over: the falling edge comes with the next second.
     rig.tickAt(first.addSecs(1));
     QVERIFY(!rig.store.RuleActive[0]);
     for (int s = 2; s < 3600; ++s) rig.tickAt(first.addSecs(s));
-    QCOMPARE(rig.host.shown.size(), 1);
+    QCOMPARE(rig.list.shown.size(), 1);
     QCOMPARE(rig.errors, QStringList());
 }
 
 void EvaluationTest::edgesFireAndStop() {
     SchedulerRig rig;
-    rig.host.title = QStringLiteral("TV");
+    rig.options.tvTitle = QStringLiteral("TV");
     const WindowId tv = rig.windows.add(QStringLiteral("TV"));
     rig.setRules({QStringLiteral("R,T,0800-0900,0:1111111,0,0,0:5")});
     rig.tickAt(QTime(7, 59, 59));
     rig.tickAt(QTime(8, 0));
     rig.tickAt(QTime(8, 30));
-    QCOMPARE(rig.host.shown, QList<int>{0});
+    QCOMPARE(rig.list.shown, QList<int>{0});
     QVERIFY(rig.windows.closed.isEmpty());
     rig.tickAt(QTime(9, 0, 1));
     QCOMPARE(rig.windows.closed, QList<WindowId>{tv});
@@ -264,21 +264,21 @@ void EvaluationTest::edgesFireAndStop() {
 
 void EvaluationTest::disabledRuleKeepsItsFlag() {
     SchedulerRig rig;
-    rig.host.title = QStringLiteral("TV");
+    rig.options.tvTitle = QStringLiteral("TV");
     rig.windows.add(QStringLiteral("TV"));
     rig.setRules({QStringLiteral("R,T,0800-0900,0:1111111,0,0,0:5")});
-    rig.host.row = 0;
+    rig.list.row = 0;
     rig.tickAt(QTime(8, 0));
     SetRuleEnabled(rig.store.Rules[0], false);
     rig.tickAt(QTime(9, 30));
     QVERIFY(rig.store.RuleActive[0]);
     QVERIFY(rig.windows.closed.isEmpty());
-    QVERIFY(rig.host.caption.endsWith(QStringLiteral("активно)")));
+    QVERIFY(rig.list.caption.endsWith(QStringLiteral("активно)")));
 
     // Enabled again while the window still held: no new firing; after it: the stop.
     SetRuleEnabled(rig.store.Rules[0], true);
     rig.tickAt(QTime(8, 45));
-    QCOMPARE(rig.host.shown.size(), 1);
+    QCOMPARE(rig.list.shown.size(), 1);
     rig.tickAt(QTime(9, 30));
     QCOMPARE(rig.windows.closed.size(), 1);
 }
@@ -298,29 +298,29 @@ void EvaluationTest::caption() {
     QFETCH(QString, caption);
     SchedulerRig rig;
     // The editor drops the selection when the firing selects the rule, for this test's sake.
-    rig.host.onShow = [&](int) { rig.host.row = row; };
+    rig.list.onShow = [&](int) { rig.list.row = row; };
     rig.setRules({Weekly(active ? "0800-0900" : "1000-1100")});
-    rig.host.row = row;
+    rig.list.row = row;
     rig.tickAt(QTime(8, 0));
-    QCOMPARE(rig.host.caption, caption);
+    QCOMPARE(rig.list.caption, caption);
 }
 
 void EvaluationTest::beforeReadyOnlyKeepAliveAndCaption() {
     SchedulerRig rig;
-    rig.settings.SchedulerReady = false;
-    rig.host.saverOff = true;
+    rig.scheduler.SchedulerReady = false;
+    rig.options.screenSaverOff = true;
     rig.setRules({Weekly("0800-0900")});
     rig.tickAt(QTime(8, 0));
     QCOMPARE(rig.keepAlive.calls, QList<bool>{true});
-    QCOMPARE(rig.host.caption, QStringLiteral(" Текущее правило (состояние: неопределено)"));
-    QVERIFY(rig.host.shown.isEmpty());
+    QCOMPARE(rig.list.caption, QStringLiteral(" Текущее правило (состояние: неопределено)"));
+    QVERIFY(rig.list.shown.isEmpty());
     QVERIFY(rig.shell.log.isEmpty());  // the animation is not touched either
 
-    rig.settings.SchedulerReady = true;
-    rig.host.saverOff = false;
+    rig.scheduler.SchedulerReady = true;
+    rig.options.screenSaverOff = false;
     rig.tickAt(QTime(8, 0, 1));
     QCOMPARE(rig.keepAlive.calls, (QList<bool>{true, false}));
-    QCOMPARE(rig.host.shown, QList<int>{0});
+    QCOMPARE(rig.list.shown, QList<int>{0});
 }
 
 void EvaluationTest::animationFollowsFiring() {
@@ -335,19 +335,19 @@ void EvaluationTest::animationFollowsFiring() {
 
 void EvaluationTest::nestedTickReturnsAtOnce() {
     SchedulerRig rig;
-    rig.host.saverOff = true;
+    rig.options.screenSaverOff = true;
     rig.setRules({QStringLiteral("R,T,0800-0900,0:1111111,1:ring.wav,0,1:"), Weekly("0800-0900")});
     int nestedCaptions = -1;
     rig.signal.duringPlay = [&](const QString&) {
-        const int before = rig.host.captionSets;
+        const int before = rig.list.captionSets;
         rig.clock.advanceMs(1000);
         rig.timer1.fire();
-        nestedCaptions = rig.host.captionSets - before;
+        nestedCaptions = rig.list.captionSets - before;
     };
     rig.tickAt(QTime(8, 0));
     QCOMPARE(nestedCaptions, 0);
     QCOMPARE(rig.keepAlive.calls.size(), 1);
-    QCOMPARE(rig.host.shown, (QList<int>{0, 1}));  // the outer pass went on to rule 1
+    QCOMPARE(rig.list.shown, (QList<int>{0, 1}));  // the outer pass went on to rule 1
     QVERIFY(!rig.scheduler.TickBusy);
 }
 
@@ -379,10 +379,10 @@ void EvaluationTest::countTakenAtPassStart() {
         SetRuleEnabled(rig.store.Rules[k], true);
     };
     rig.tickAt(QTime(8, 0));
-    QCOMPARE(rig.host.shown, QList<int>{0});
+    QCOMPARE(rig.list.shown, QList<int>{0});
     rig.signal.duringPlay = nullptr;
     rig.tickAt(QTime(8, 0, 1));
-    QCOMPARE(rig.host.shown, (QList<int>{0, 1}));
+    QCOMPARE(rig.list.shown, (QList<int>{0, 1}));
 }
 
 QTEST_GUILESS_MAIN(EvaluationTest)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Firing and stopping a rule: the window, the signal, the action, the TV hand-over and window.
-#include "support/SchedulerRig.h"
+#include "support/FakeSettingsLocation.h"
+#include "support/PortRig.h"
 
 #include "rules/Profile.h"
 
@@ -109,8 +110,8 @@ void FiringTest::stepsInOrder() {
     QFETCH(QStringList, steps);
     SchedulerRig rig;
     rig.shell.inTray = inTray;
-    rig.host.onShow = [&](int i) { rig.shell.log << QStringLiteral("show %1").arg(i); };
-    rig.host.onSaveHeld = [&] { rig.shell.log << "save"; };
+    rig.list.onShow = [&](int i) { rig.shell.log << QStringLiteral("show %1").arg(i); };
+    rig.saves.onSaveHeld = [&] { rig.shell.log << "save"; };
     rig.signal.duringPlay = [&](const QString& f) { rig.shell.log << "play " + f; };
     rig.launcher.onLaunch = [&](const FakeLauncher::Launch& l) {
         rig.shell.log << "launch " + l.file;
@@ -120,7 +121,7 @@ void FiringTest::stepsInOrder() {
     rig.scheduler.FireRule(0);
     QCOMPARE(rig.shell.log, steps);
     QCOMPARE(rig.scheduler.WasInTray, inTray);
-    QCOMPARE(rig.host.row, 0);
+    QCOMPARE(rig.list.row, 0);
 }
 
 void FiringTest::signalField_data() {
@@ -186,13 +187,12 @@ void FiringTest::failedSaveWhileShowing() {
     const QString ini = dir.filePath(QStringLiteral("zorelik.INI"));
     QVERIFY(QDir().mkdir(ini));
     SchedulerRig rig;
-    QuietSettingsHost widgets;
     FakeSettingsLocation location;  // zorelik.INI beside the program
-    Settings settings(rig.store, widgets, dir.filePath(QStringLiteral("zorelik")), location);
+    Settings settings(rig.store, rig.options, dir.filePath(QStringLiteral("zorelik")), location);
     settings.AppRunning = true;
-    rig.host.onShow = [&](int) { settings.SaveSettings(); };
-    rig.host.onHoldSaves = [&](bool on) { settings.holdSaves(on); };
-    rig.host.onSaveHeld = [&] { settings.SaveHeld(); };
+    rig.list.onShow = [&](int) { settings.SaveSettings(); };
+    rig.saves.onHoldSaves = [&](bool on) { settings.holdSaves(on); };
+    rig.saves.onSaveHeld = [&] { settings.SaveHeld(); };
     rig.signal.duringPlay = [&](const QString& f) { rig.shell.log << "play " + f; };
     rig.launcher.onLaunch = [&](const FakeLauncher::Launch& l) {
         rig.shell.log << "launch " + l.file;
@@ -233,19 +233,19 @@ void FiringTest::tvRuleWritesHandOverAndStarts() {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir("TV"));
     SchedulerRig rig;
-    rig.host.path = dir.filePath("TV/TV.EXE");
+    rig.options.tvPath = dir.filePath("TV/TV.EXE");
     rig.setRules({Rule("0,0,0:5")});
     rig.tickAt(QTime(8, 0));
     QCOMPARE(rig.errors, QStringList());
     QCOMPARE(ReadAll(dir.filePath("TV/TV.MSG")), QByteArray("[MainTVCtl]\r\nInitCh=5\r\n"));
     QCOMPARE(rig.launcher.launches,
-             (QList<FakeLauncher::Launch>{{rig.host.path, "", dir.filePath("TV") + "/"}}));
+             (QList<FakeLauncher::Launch>{{rig.options.tvPath, "", dir.filePath("TV") + "/"}}));
 
     // A program path without an extension, and blanks in it, passed whole.
-    rig.host.path = dir.filePath("TV/my tv");
+    rig.options.tvPath = dir.filePath("TV/my tv");
     rig.scheduler.FireRule(0);
     QCOMPARE(ReadAll(dir.filePath("TV/my tv.MSG")), QByteArray("[MainTVCtl]\r\nInitCh=5\r\n"));
-    QCOMPARE(rig.launcher.launches.last().file, rig.host.path);
+    QCOMPARE(rig.launcher.launches.last().file, rig.options.tvPath);
 }
 
 void FiringTest::tvHandOverKeepsOtherLines() {
@@ -257,7 +257,7 @@ void FiringTest::tvHandOverKeepsOtherLines() {
         f.write("[Other]\r\nKey=1\r\n[MainTVCtl]\r\nInitCh=3\r\nVolume=7\r\n");
     }
     SchedulerRig rig;
-    rig.host.path = dir.filePath("tv.bin");
+    rig.options.tvPath = dir.filePath("tv.bin");
     rig.setRules({Rule("0,0,0:12")});
     rig.tickAt(QTime(8, 0));
     QCOMPARE(ReadAll(msg),
@@ -280,7 +280,7 @@ void FiringTest::tvEmptyPathDoesNothing() {
 void FiringTest::tvHandOverUnwritable() {
     QTemporaryDir dir;
     SchedulerRig rig;
-    rig.host.path = dir.filePath("missing/tv");
+    rig.options.tvPath = dir.filePath("missing/tv");
     rig.setRules({Rule("0,0,0:5")});
     rig.tickAt(QTime(8, 0));
     QCOMPARE(rig.errors, QStringList{"Невозможно записать на " + dir.filePath("missing/tv.MSG")});
@@ -319,8 +319,8 @@ void FiringTest::handOverName() {
     QFETCH(QString, path);
     QFETCH(QString, handOver);
     QFETCH(QString, folder);
-    QCOMPARE(Scheduler::HandOverFileName(path), handOver);
-    QCOMPARE(Scheduler::FolderOf(path), folder);
+    QCOMPARE(TvProgram::HandOverFileName(path), handOver);
+    QCOMPARE(TvProgram::FolderOf(path), folder);
 }
 
 void FiringTest::titleMatches_data() {
@@ -348,12 +348,12 @@ void FiringTest::titleMatches() {
     QFETCH(QString, title);
     QFETCH(QString, tvTitle);
     QFETCH(bool, matches);
-    QCOMPARE(Scheduler::TitleMatches(title, tvTitle), matches);
+    QCOMPARE(TvProgram::TitleMatches(title, tvTitle), matches);
 }
 
 void FiringTest::stopExternalDoesNothing() {
     SchedulerRig rig;
-    rig.host.title = "TV";
+    rig.options.tvTitle = "TV";
     rig.windows.add("TV");
     rig.setRules({Rule("1:a.wav,1:3;10,1:p")});
     rig.scheduler.StopRule(0);
@@ -363,7 +363,7 @@ void FiringTest::stopExternalDoesNothing() {
 
 void FiringTest::stopFindsLastMatchingWindow() {
     SchedulerRig rig;
-    rig.host.title = "My TV";
+    rig.options.tvTitle = "My TV";
     rig.windows.add("My TV - setup");
     rig.windows.add("MY TV");
     const WindowId last = rig.windows.add("my tv");
@@ -373,13 +373,13 @@ void FiringTest::stopFindsLastMatchingWindow() {
     rig.setRules({Rule("1:C:\\x.wav,1:3;10,0:5")});
     rig.scheduler.StopRule(0);
     QCOMPARE(rig.windows.closed, QList<WindowId>{last});
-    QCOMPARE(rig.scheduler.TVWindow, last);
+    QCOMPARE(rig.scheduler.tv().TVWindow, last);
     QCOMPARE(rig.windows.foregroundSets, QList<WindowId>{rig.windows.order.last()});
 }
 
 void FiringTest::stopReusesFoundWindow() {
     SchedulerRig rig;
-    rig.host.title = "TV";
+    rig.options.tvTitle = "TV";
     const WindowId tv = rig.windows.add("TV");
     rig.setRules({Rule("0,0,0:5"), Rule("0,0,0:7")});
     rig.scheduler.StopRule(0);
@@ -391,7 +391,7 @@ void FiringTest::stopReusesFoundWindow() {
 
 void FiringTest::stopSearchesAgainWhenStale() {
     SchedulerRig rig;
-    rig.host.title = "TV";
+    rig.options.tvTitle = "TV";
     const WindowId first = rig.windows.add("TV");
     rig.setRules({Rule("0,0,0:5")});
     rig.scheduler.StopRule(0);
@@ -409,12 +409,12 @@ void FiringTest::stopSearchesAgainWhenStale() {
 
 void FiringTest::stopWithoutWindowSearchesNextTime() {
     SchedulerRig rig;
-    rig.host.title = "TV";
+    rig.options.tvTitle = "TV";
     rig.windows.add("Editor");
     rig.setRules({Rule("0,0,0:5")});
     rig.scheduler.StopRule(0);
     QVERIFY(rig.windows.closed.isEmpty());
-    QCOMPARE(rig.scheduler.TVWindow, WindowId(0));
+    QCOMPARE(rig.scheduler.tv().TVWindow, WindowId(0));
     const WindowId tv = rig.windows.add("TV");
     rig.scheduler.StopRule(0);
     QCOMPARE(rig.windows.enumerations, 2);
@@ -455,8 +455,8 @@ void FiringTest::stopPrefersOwnProgram() {
 
     QTemporaryDir dir;
     SchedulerRig rig;
-    rig.host.path = dir.filePath("tv");
-    rig.host.title = "TV";
+    rig.options.tvPath = dir.filePath("tv");
+    rig.options.tvTitle = "TV";
     rig.setRules({Rule("0,0,0:5")});
     rig.scheduler.FireRule(0);
     const ProcessId ours = rig.launcher.lastPid();
@@ -482,13 +482,13 @@ void FiringTest::stopPrefersOwnProgram() {
 void FiringTest::ownProgramFollowsItsRule() {
     QTemporaryDir dir;
     SchedulerRig rig;
-    rig.host.path = dir.filePath("tv");
-    rig.host.title = "TV";
+    rig.options.tvPath = dir.filePath("tv");
+    rig.options.tvTitle = "TV";
     rig.setRules({Rule("0,0,0:5"), Rule("0,0,0:6"), Rule("0,0,0:7")});
     const WindowId foreign = rig.windows.add("TV", 7002);
     // A rule that started nothing finds the foreign window and keeps it.
     rig.scheduler.StopRule(0);
-    QCOMPARE(rig.scheduler.TVWindow, foreign);
+    QCOMPARE(rig.scheduler.tv().TVWindow, foreign);
 
     rig.scheduler.FireRule(2);
     const WindowId ours = rig.windows.add("TV", rig.launcher.lastPid());
@@ -497,7 +497,7 @@ void FiringTest::ownProgramFollowsItsRule() {
     QCOMPARE(rig.windows.closed, (QList<WindowId>{foreign, foreign}));
     rig.scheduler.StopRule(1);
     QCOMPARE(rig.windows.closed.last(), ours);
-    QCOMPARE(rig.scheduler.TVWindow, ours);
+    QCOMPARE(rig.scheduler.tv().TVWindow, ours);
 }
 
 QTEST_GUILESS_MAIN(FiringTest)

@@ -3,7 +3,7 @@
 // repetitions, and its two buttons.
 #include "scheduler/FiringNotices.h"
 #include "support/FakeNotifications.h"
-#include "support/SchedulerRig.h"
+#include "support/PortRig.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The repetition of a fired rule's signal: arming, the extra plays, the end, nesting.
-#include "support/SchedulerRig.h"
+#include "support/PortRig.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -133,9 +133,9 @@ void RepetitionTest::newRisingEdgeOfRepeatingRule() {
 void RepetitionTest::windowEndsWhileRepeating() {
     QTemporaryDir dir;
     SchedulerRig rig;
-    rig.host.title = "TV";
+    rig.options.tvTitle = "TV";
     const WindowId tv = rig.windows.add("TV");
-    rig.host.path = dir.filePath("tv");
+    rig.options.tvPath = dir.filePath("tv");
     rig.setRules({QStringLiteral("r,T,0800-0800,0:1111111,0,1:3;10,0:4")});
     rig.tickAt(QTime(8, 0));
     rig.tickAt(QTime(8, 1));
@@ -240,7 +240,7 @@ void RepetitionTest::disabledRuleStillRepeats() {
 
 void RepetitionTest::nestedFiringDuringSignal() {
     SchedulerRig rig;
-    rig.host.saverOff = true;
+    rig.options.screenSaverOff = true;
     rig.setRules({Repeating("a", "3", "10", "0800-0800"),
                   QStringLiteral("b,T,0805-0900,0:1111111,1:b.wav,0,1:b-action")});
     rig.tickAt(QTime(8, 0));
@@ -267,7 +267,7 @@ void RepetitionTest::nestedFiringDuringSignal() {
     QCOMPARE(rig.scheduler.RepetitionsLeft, 1);
     QCOMPARE(rig.scheduler.RepeatingRule, 0);
     QVERIFY(rig.store.RuleActive[1]);
-    QCOMPARE(rig.host.shown, (QList<int>{0, 1, 0}));
+    QCOMPARE(rig.list.shown, (QList<int>{0, 1, 0}));
     QVERIFY(rig.shell.animated);
     QVERIFY(!rig.scheduler.TickBusy);
     QCOMPARE(rig.errors, QStringList());

@@ -102,9 +102,12 @@ class SignalTest : public QObject {
         QCOMPARE(player.currentVolume(), 0xFF00FF00u);
     }
 
-    void escWhilePlayingStopsAndMinimises() {
+    void silenceWhilePlayingStopsAndMinimises() {
         bool taken = false;
-        player.duringPlay = [&](const QString&) { taken = signal.FormKeyDown(Qt::Key_Escape); };
+        player.duringPlay = [&](const QString&) {
+            signal.SilenceByUser();
+            taken = true;
+        };
         signal.PlaySignal("alarm.wav");
         QVERIFY(taken);
         QCOMPARE(journal, QStringList({Raised, "open alarm.wav", "play", "wait", "stop",
@@ -112,10 +115,11 @@ class SignalTest : public QObject {
         QCOMPARE(shell.log, QStringList{"minimize"});
     }
 
-    void escDuringTheMelodyLetsItFinish() {
+    void silenceDuringTheMelodyLetsItFinish() {
         bool taken = false;
         shell.onPump = [&] {
-            if (!taken) taken = signal.FormKeyDown(Qt::Key_Escape);
+            if (!taken) signal.SilenceByUser();
+            taken = true;
             journal << "pump";
         };
         signal.PlaySignal("");
@@ -124,30 +128,15 @@ class SignalTest : public QObject {
         QCOMPARE(shell.log, QStringList{"minimize"});
     }
 
-    void keysOtherThanEscAreLeftAlone_data() {
-        QTest::addColumn<int>("key");
-        QTest::newRow("Enter") << int(Qt::Key_Return);
-        QTest::newRow("Space") << int(Qt::Key_Space);
-        QTest::newRow("letter") << int(Qt::Key_A);
-        QTest::newRow("ASCII 27 as a key code") << 27;
-        QTest::newRow("F1") << int(Qt::Key_F1);
-    }
-    void keysOtherThanEscAreLeftAlone() {
-        QFETCH(int, key);
-        QVERIFY(!signal.FormKeyDown(key));
-        QVERIFY(journal.isEmpty());
-        QVERIFY(shell.log.isEmpty());
-    }
-
-    void escWithNothingPlayingOnlyMinimises() {
-        QVERIFY(signal.FormKeyDown(Qt::Key_Escape));
+    void silenceWithNothingPlayingOnlyMinimises() {
+        signal.SilenceByUser();
         QVERIFY(journal.isEmpty());
         QCOMPARE(shell.log, QStringList{"minimize"});
     }
 
     void nestedSignalCutsTheOuterAndRestoresTheFirstVolume() {
         player.duringPlay = [&](const QString& file) {
-            if (file == "alarm.wav") signal.WaveTestClick("other.wav");
+            if (file == "alarm.wav") signal.TestSignal("other.wav");
         };
         signal.PlaySignal("alarm.wav");
         QCOMPARE(journal, QStringList({Raised, "open alarm.wav", "play", "wait",  //
@@ -188,7 +177,7 @@ class SignalTest : public QObject {
     }
 
     void testButtonPlaysTheFieldAsTyped() {
-        signal.WaveTestClick(" alarm.wav");  // the name goes to the player unchanged
+        signal.TestSignal(" alarm.wav");  // the name goes to the player unchanged
         QCOMPARE(journal.at(1), QStringLiteral("open  alarm.wav"));
         QCOMPARE(journal.filter("tone").size(), 4);
     }

@@ -266,7 +266,8 @@ class SignalSoundTest : public QObject {
         const auto runs = heard("esc", [&] {
             QTimer::singleShot(EscAtMs, [&] {
                 escAt = clock.elapsed();
-                taken = signal.FormKeyDown(Qt::Key_Escape);
+                signal.SilenceByUser();
+                taken = true;
             });
             clock.start();
             signal.PlaySignal(file);
@@ -294,7 +295,7 @@ class SignalSoundTest : public QObject {
         const QString masterBefore = sinkVolume();
         qint64 took = 0;
         const auto runs = heard("nested", [&] {
-            QTimer::singleShot(500, [&] { signal.WaveTestClick(inner); });
+            QTimer::singleShot(500, [&] { signal.TestSignal(inner); });
             QElapsedTimer clock;
             clock.start();
             signal.PlaySignal(outer);

@@ -5,8 +5,9 @@
 #include "rules/Profile.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
-#include "rules/SettingsHost.h"
+#include "rules/UserOptions.h"
 #include "ui/ErrorReport.h"
+#include "ui/RuleAreaStart.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm2.h"
 
@@ -19,27 +20,23 @@
 
 namespace zorelik::test {
 
-// The main window's part of the settings, composed from the real editor and TV window the way
-// the program composes them, with the settings file in a temporary folder.
-class EditorHarness : public SettingsHost {
+// The rule area as the program composes it: the real editor and TV window, the settings file
+// in a temporary folder, started by the program's own start-up steps (LoadRuleArea).
+class EditorHarness {
   public:
     explicit EditorHarness(const QByteArray& iniBytes = {}, bool start = true)
-        : settings(store, *this, dir.filePath(QStringLiteral("zorelik")), location),
-          editor(store, settings) {
+        : settings(store, options, dir.filePath(QStringLiteral("zorelik")), location),
+          editor(store, settings, options) {
         SetErrorReportSink([this](const QString& m) { reports << m; });
         if (!iniBytes.isEmpty()) writeIni(iniBytes);
         if (start) startUp();
     }
-    ~EditorHarness() override { SetErrorReportSink({}); }
+    ~EditorHarness() { SetErrorReportSink({}); }
 
-    // Start-up as the main window runs it: dates to today, the load, the TV window, then the
-    // gate that lets saves write.
+    // Start-up as the main window runs it, then the gate that lets saves write.
     void startUp() {
-        editor.setDates(today);
-        settings.LoadSettings();
-        tv = std::make_unique<TForm2>(settings.TVPath, settings.TVTitle,
-                                      [this] { editor.BitBtn3Click(); });
-        editor.setTvWindow(tv.get());
+        LoadRuleArea(
+            editor, settings, options, today, [this] { tickStarted = true; }, tv);
         settings.AppRunning = true;
     }
 
@@ -58,29 +55,15 @@ class EditorHarness : public SettingsHost {
         return fileValue(QStringLiteral("Scheduler"), QStringLiteral("Right%1").arg(number));
     }
 
-    bool ringOnEvent() const override { return editor.ringOnEvent(); }
-    void setRingOnEvent(bool on) override { editor.setRingOnEvent(on); }
-    bool screenSaverOff() const override { return screenSaver; }
-    void setScreenSaverOff(bool on) override { screenSaver = on; }
-    bool tvWindowExists() const override { return tv != nullptr; }
-    QString tvPath() const override { return tv->tvPath(); }
-    QString tvTitle() const override { return tv->tvTitle(); }
-    void addRuleRow(const QString& text, bool checked) override {
-        editor.addRuleRow(text, checked);
-    }
-    void selectRuleRow(int row) override { editor.selectRuleRow(row); }
-    void showRule(int index) override { editor.ShowRule(index); }
-    void startTick() override { tickStarted = true; }
-
     QTemporaryDir dir;
     QDate today = QDate::currentDate();
     RuleStore store;
+    UserOptions options;
     LinuxSettingsLocation location;
     Settings settings;
     RuleEditor editor;
     std::unique_ptr<TForm2> tv;
-    bool screenSaver = false;
-    bool tickStarted = false;
+    bool tickStarted = false;  // the load's end: the scheduler ready, the tick started
     QStringList reports;
 };
 

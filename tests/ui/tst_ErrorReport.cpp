@@ -101,7 +101,7 @@ class ErrorReportTest : public QObject {
         });
         ShowErrorReport(QStringLiteral("Нет доступных таймеров"));
         QCOMPARE(caption, ApplicationTitle(QCoreApplication::applicationFilePath()));
-        QCOMPARE(caption, QStringLiteral("shell_error_report"));
+        QCOMPARE(caption, QStringLiteral("ui_errorreport"));  // this test program's own name
         QCOMPARE(text, QStringLiteral("Нет доступных таймеров."));
         QCOMPARE(icon, QMessageBox::Critical);
         QCOMPARE(buttons, 1);

@@ -747,8 +747,8 @@ class EditorRulesTest : public QObject {
         name->end(false);
         TypeText(name, " 2");
         // The firing step selects the fired rule and shows it, from inside a tick.
-        h.selectRuleRow(1);
-        h.showRule(1);
+        h.editor.selectRuleRow(1);
+        h.editor.ShowRule(1);
         QCOMPARE(h.editor.selectedRow(), 1);
         QCOMPARE(name->text(), QStringLiteral("Новости"));
         QCOMPARE(Field<SpinField>(h, "SpinEdit1")->value(), 7);

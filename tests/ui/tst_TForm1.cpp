@@ -74,8 +74,10 @@ class MainWindowTest : public QObject {
         store = RuleStore{};
         tick.noTimerLeft = false;
         tick.setEnabled(false);
-        settings = std::make_unique<Settings>(store, exe, location);
-        form = std::make_unique<TForm1>(store, *settings, requests);
+        options = UserOptions{};
+        schedulerReady = false;
+        settings = std::make_unique<Settings>(store, options, exe, location);
+        form = std::make_unique<TForm1>(store, *settings, options, requests);
         form->setTickTimer(&tick);
         form->RxTrayIcon1().hostAvailable = [this] { return trayHost; };
         trayHost = true;
@@ -122,15 +124,14 @@ class MainWindowTest : public QObject {
     // What the scheduler reports of a program that cannot start stays in the status line,
     // whole, until the next report, also while the window is out of sight.
     void actionFailureInTheStatusLine() {
-        SchedulerHost& host = *form;
         const QString first = QStringLiteral(
             "Невозможно запустить «/opt/my dir/prog.sh»: нет такой программы или файла");
-        host.actionFailed(first);
+        form->setStatusLine(first);
         auto& bar = Child<QStatusBar>(*form, "StatusBar1");
         QCOMPARE(bar.currentMessage(), first);
         QTest::qWait(100);
         QCOMPARE(bar.currentMessage(), first);
-        host.actionFailed(QStringLiteral("Невозможно запустить «x»: Permission denied"));
+        form->setStatusLine(QStringLiteral("Невозможно запустить «x»: Permission denied"));
         QCOMPARE(bar.currentMessage(),
                  QStringLiteral("Невозможно запустить «x»: Permission denied"));
     }
@@ -354,8 +355,28 @@ class MainWindowTest : public QObject {
         QCOMPARE(escapes, 1);
     }
 
+    // Only Esc is the user's silence: other keys go to the controls, and silence nothing.
+    void keysOtherThanEscAreLeftAlone_data() {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Enter") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+        QTest::newRow("letter") << int(Qt::Key_A);
+        QTest::newRow("ASCII 27 as a key code") << 27;
+        QTest::newRow("F1") << int(Qt::Key_F1);
+    }
+    void keysOtherThanEscAreLeftAlone() {
+        QFETCH(int, key);
+        int escapes = 0;
+        form->onEscape = [&] { ++escapes; };
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&Child<QCheckBox>(*form, "CheckBox9"), &press);
+        QCOMPARE(escapes, 0);
+    }
+
     void escapeClosesTheTvSettingsWindow() {
-        TForm2 tv(QString(), QStringLiteral("XYZ"), [] {});
+        UserOptions tvOptions;
+        tvOptions.tvTitle = QStringLiteral("XYZ");
+        TForm2 tv(tvOptions, [] {});
         tv.show();
         tv.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&tv));
@@ -391,9 +412,11 @@ class MainWindowTest : public QObject {
     }
 
     void saveShortcutWritesTheFile() {
-        TForm2 tv(QStringLiteral("/opt/tv/tv"), QStringLiteral("TV Window"), [] {});
+        options.tvPath = QStringLiteral("/opt/tv/tv");
+        options.tvTitle = QStringLiteral("TV Window");
+        TForm2 tv(options, [] {});
         form->setTvWindow(&tv);
-        form->setScreenSaverOff(true);
+        Child<QCheckBox>(*form, "CheckBox9").setChecked(true);
         form->startRunning();
         QTRY_VERIFY(form->shell().trayActive());
         Child<QAction>(*form, "N8").trigger();
@@ -410,9 +433,9 @@ class MainWindowTest : public QObject {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("[Main]\r\nScreenSaverOff=1\r\n[Scheduler]\r\nRightsAmount=0\r\n");
         f.close();
-        form->FormCreate(QDate(2026, 12, 22));
+        form->FormCreate(QDate(2026, 12, 22), ready());
         QVERIFY(Child<QCheckBox>(*form, "CheckBox9").isChecked());
-        QVERIFY(form->settings().SchedulerReady);
+        QVERIFY(schedulerReady);
         QVERIFY(tick.enabled());
         QVERIFY(!form->settings().AppRunning);
     }
@@ -441,10 +464,10 @@ class MainWindowTest : public QObject {
         f.write(file);
         f.close();
         tick.noTimerLeft = noTimerLeft;
-        Guarded([&] { form->FormCreate(QDate(2026, 12, 22)); });
+        Guarded([&] { form->FormCreate(QDate(2026, 12, 22), ready()); });
         QFETCH(QString, report);
         QCOMPARE(reports, QStringList{report});
-        QVERIFY(form->settings().SchedulerReady);
+        QVERIFY(schedulerReady);
         QTEST(tick.enabled(), "ticking");
     }
 
@@ -452,7 +475,7 @@ class MainWindowTest : public QObject {
     // reports that and still ends the program, since trying again cannot help.
     void closeWithUnreadableFileEnds() {
         QVERIFY(QDir().mkdir(ini));
-        Guarded([&] { form->FormCreate(QDate(2026, 12, 22)); });
+        Guarded([&] { form->FormCreate(QDate(2026, 12, 22), ready()); });
         QCOMPARE(reports, QStringList{QStringLiteral("Невозможно прочитать ") + ini + u'.'});
         QSignalSpy closed(form.get(), &TForm1::mainWindowClosed);
         form->startRunning();
@@ -555,6 +578,12 @@ class MainWindowTest : public QObject {
     std::unique_ptr<QTemporaryDir> dir;
     QString exe, ini;
     RuleStore store;
+    UserOptions options;
+    bool schedulerReady = false;
+    // The scheduler's part of the load's end.
+    std::function<void()> ready() {
+        return [this] { schedulerReady = true; };
+    }
     test::FakeTimer tick;
     LinuxSettingsLocation location;
     std::unique_ptr<Settings> settings;

@@ -10,7 +10,7 @@
 #include "support/FakeClock.h"
 #include "support/FakeKeepAlive.h"
 #include "support/FakeLauncher.h"
-#include "support/FakeSchedulerHost.h"
+#include "support/FakeRuleList.h"
 #include "support/FakeSignal.h"
 #include "support/FakeTimer.h"
 #include "support/FakeWindows.h"
@@ -29,9 +29,12 @@ const QString kLate = QStringLiteral("Поздно,T,2300-2359,0:1111111,0,0,1:/
 
 struct Rig {
     explicit Rig(const QString& rule = kLate, QTime now = QTime(9, 30, 30))
-        : h(IniWithRules({rule})), clock(QDateTime(QDate(2024, 1, 1), now)) {}
+        : h(IniWithRules({rule})), clock(QDateTime(QDate(2024, 1, 1), now)) {
+        scheduler.SchedulerReady = h.tickStarted;
+    }
     EditorHarness h;
-    test::FakeSchedulerHost host;
+    test::FakeRuleList host;
+    test::FakeSaveGate saves;
     test::FakeClock clock;
     test::FakeTimer timer2;
     test::FakeAppShell shell;
@@ -39,7 +42,7 @@ struct Rig {
     test::FakeLauncher launcher;
     test::FakeWindows windows;
     test::FakeKeepAlive keepAlive;
-    Scheduler scheduler{h.store, h.settings.SchedulerReady, host,
+    Scheduler scheduler{h.store, host, h.options, saves,
                         SchedulerPorts{clock, timer2, shell, signal, launcher, windows, keepAlive}};
     QStringList errors;
 

@@ -2,7 +2,7 @@
 // The editor's two windows as the program composes them, each with a control planted that no
 // screen reader can name: a field without a name, and one inside the rule's group box, which Qt
 // would call after the group's caption. The accessibility walk must find both.
-#include "EditorHarness.h"
+#include "ui/EditorHarness.h"
 
 #include <QApplication>
 #include <QGroupBox>
