@@ -34,8 +34,8 @@ const QString AboutText = QStringLiteral(
 #include "clock.xpm"
 }  // namespace
 
-TForm1::TForm1(RuleStore& store, Settings& settings, UserOptions& options,
-               WindowRequests& requests, QWidget* parent)
+TForm1::TForm1(RuleStore& store, Settings& settings, UserOptions& options, WindowRequests& requests,
+               QWidget* parent)
     : QMainWindow(parent),
       ui_(std::make_unique<Ui::TForm1>()),
       settings_(settings),
