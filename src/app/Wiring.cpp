@@ -12,6 +12,7 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemWake.h"
 #include "platform/linux/XcbTopLevelWindows.h"
+#include "rules/RuleStore.h"
 #include "scheduler/FiringNotices.h"
 #include "scheduler/QuietSeconds.h"
 #include "scheduler/Scheduler.h"
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <Qt>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -35,10 +37,10 @@ namespace zorelik {
 namespace {
 
 // After a tick: sitting in the tray with nothing under way, the tick sleeps over the seconds
-// at which no rule can change (see QuietSeconds.h), so that an idle tray program wakes a few
-// times a minute instead of every second. Anything else ticks every second, as before.
+// at which no rule can change (see QuietSeconds.h), so that an idle tray program wakes once a
+// minute instead of every second. Anything else ticks every second, as before.
 void PlanNextTick(AlignedSecondTimer& timer, TForm1& form, const Scheduler& scheduler,
-                  const Signal& signal) {
+                  const Signal& signal, const SignalReadiness& readiness, const RuleStore& store) {
     if (!timer.enabled()) return;
     // The screen-saver keep-alive acts on every tick; a busy tick or a sounding signal may
     // still be in a firing.
@@ -48,9 +50,17 @@ void PlanNextTick(AlignedSecondTimer& timer, TForm1& form, const Scheduler& sche
     if (!quiet) return;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    if (!localtime_r(&now.tv_sec, &local)) return;
-    timer.sleepUntil(NextTickSecond(now.tv_sec, local.tm_gmtoff, true));
+    // The zone as last read (ZoneWatch reads it again when it changes): no look at its file.
+    tm local{}, soon{};
+    const time_t later = now.tv_sec + 120;
+    if (!localtime_r(&now.tv_sec, &local) || !localtime_r(&later, &soon)) return;
+    // Every second through the edges when a rule fires at the coming one (or did at the one
+    // just passed), when a fired rule's window may end, and across a change of the zone's
+    // offset (the daylight-saving nights' first pass after the change).
+    const std::optional<qint64> announced = readiness.announcedEdge();
+    bool due = (announced && *announced >= now.tv_sec - 1) || local.tm_gmtoff != soon.tm_gmtoff;
+    for (int i = 0; i < std::min(store.RuleCount, MaxRules) && !due; ++i) due = store.RuleActive[i];
+    timer.sleepUntil(NextTickSecond(now.tv_sec, local.tm_gmtoff, true, due));
 }
 
 // Before a sleep the helper has this long to arm its timer; logind waits for us meanwhile.
@@ -184,12 +194,11 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     AlignedSecondTimer* timer1 = core.timer1.get();
     WireSleep(core, store, form);
     WakePlanner* planner = core.planner.get();
-    core.timer1->onTimeout = [scheduler, readiness, planner, timer1, signal, &form] {
+    core.timer1->onTimeout = [scheduler, readiness, planner, timer1, signal, &form, &store] {
         Guarded([scheduler] { scheduler->Tick(); });
         if (form.settings().SchedulerReady) Guarded([planner] { planner->Tick(); });
         Guarded([readiness] { readiness->Tick(); });
-        Guarded([&form] { form.shell().TrayTick(); });
-        PlanNextTick(*timer1, form, *scheduler, *signal);
+        PlanNextTick(*timer1, form, *scheduler, *signal, *readiness, store);
     };
     // Out of the tray (restored, a firing, a second start, the tray host gone) the status
     // caption and the user's edits are evaluated every second again, from the next second.
