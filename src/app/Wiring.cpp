@@ -12,6 +12,7 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemWake.h"
 #include "platform/linux/XcbTopLevelWindows.h"
+#include "platform/linux/ZoneWatch.h"
 #include "rules/RuleStore.h"
 #include "scheduler/FiringNotices.h"
 #include "scheduler/QuietSeconds.h"
@@ -203,6 +204,13 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     // Out of the tray (restored, a firing, a second start, the tray host gone) the status
     // caption and the user's edits are evaluated every second again, from the next second.
     form.shell().onTrayLeft = [timer1] { timer1->wake(); };
+    // A new zone: the C library has read it; the next whole second ticks in it (a tick asleep
+    // until the lead wakes), and the computer's wake is planned afresh.
+    core.zone = std::make_unique<ZoneWatch>();
+    QObject::connect(core.zone.get(), &ZoneWatch::changed, core.zone.get(), [timer1, planner] {
+        planner->ZoneChanged();
+        timer1->wake();
+    });
     core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->RepetitionDue(); }); };
     form.setTickTimer(core.timer1.get());
     form.editor().onOffButton = [scheduler] {

@@ -5,6 +5,7 @@
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/StatusNotifierItem.h"
 #include "platform/linux/TerminationSignals.h"
+#include "platform/linux/ZoneWatch.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "ui/ErrorReport.h"
@@ -24,6 +25,8 @@
 using namespace zorelik;
 
 int main(int argc, char** argv) {
+    // Before any thread: the zone is read once, and again only when its file changes.
+    ZoneWatch::NameZoneFile();
     SessionPlatform platform;
     platform.choose();
     QApplication app(argc, argv);
