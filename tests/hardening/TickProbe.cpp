@@ -4,6 +4,7 @@
 //   tick <time>   every Timer1 tick
 //   fired <time>  the rule's rising edge
 //   closed <time> its falling edge (the TV window is closed)
+//   zone <time>   the local time zone's file has changed, and the zone has been read again
 // The clock test runs it under libfaketime and moves the wall clock under it.
 
 #include "platform/AppShell.h"
@@ -13,6 +14,7 @@
 #include "platform/linux/AlignedSecondTimer.h"
 #include "platform/linux/IntervalTimer.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/ZoneWatch.h"
 #include "rules/AppError.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
@@ -76,7 +78,10 @@ struct Host : SchedulerHost {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZoneWatch::NameZoneFile();
     QCoreApplication app(argc, argv);
+    ZoneWatch zone;
+    QObject::connect(&zone, &ZoneWatch::changed, [] { Say("zone"); });
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s HHMM-HHMM\n", argv[0]);
         return 2;
