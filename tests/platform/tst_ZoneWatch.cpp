@@ -27,15 +27,28 @@ long OffsetNow() {
     return local.tm_gmtoff;
 }
 
-// A rule whose window is the next few minutes of Tokyo's wall clock (nine hours east of UTC,
-// no daylight saving): it holds there and not in UTC.
-QString TokyoRule() {
-    const QDateTime tokyo = QDateTime::currentDateTimeUtc().addSecs(9 * 3600);
-    const QTime from = tokyo.time();
-    const QTime to = from.addSecs(180);
-    if (to < from) return {};  // across midnight: windows do not cross it
+// The zone to change to: nine hours east of UTC, or three (neither keeps daylight saving),
+// whichever is not near its midnight now, so that a window of the next minutes there does not
+// cross it.
+struct Zone {
+    const char* name;
+    long offset;
+};
+Zone TargetZone() {
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    for (const Zone z : {Zone{"Asia/Tokyo", 9 * 3600}, Zone{"Europe/Moscow", 3 * 3600}}) {
+        const QTime from = utc.addSecs(z.offset).time();
+        if (from.addSecs(240) > from) return z;
+    }
+    return {"Asia/Tokyo", 9 * 3600};  // not reached: their midnights are six hours apart
+}
+
+// A rule whose window is the next few minutes of that zone's wall clock: it holds there and
+// not in UTC.
+QString RuleInZone(const Zone& z) {
+    const QTime from = QDateTime::currentDateTimeUtc().addSecs(z.offset).time();
     return QStringLiteral("Z,T,%1-%2,0:1111111,0,0,1:/bin/true")
-        .arg(from.toString(u"hhmm"), to.toString(u"hhmm"));
+        .arg(from.toString(u"hhmm"), from.addSecs(180).toString(u"hhmm"));
 }
 
 }  // namespace
@@ -45,7 +58,8 @@ class ZoneWatchTest : public QObject {
   private slots:
     void initTestCase() {
         if (!QFile::exists(Zones + QStringLiteral("UTC")) ||
-            !QFile::exists(Zones + QStringLiteral("Asia/Tokyo")))
+            !QFile::exists(Zones + QStringLiteral("Asia/Tokyo")) ||
+            !QFile::exists(Zones + QStringLiteral("Europe/Moscow")))
             QSKIP("the zone files of tzdata are not installed");
     }
 
@@ -70,8 +84,8 @@ class ZoneWatchTest : public QObject {
         qputenv("TZ", ":" + QFile::encodeName(zone));
         tzset();
         QCOMPARE(OffsetNow(), 0L);
-        const QString rule = TokyoRule();
-        if (rule.isEmpty()) QSKIP("Tokyo's midnight is too near");
+        const Zone target = TargetZone();
+        const QString rule = RuleInZone(target);
 
         ZoneWatch watch;
         QCOMPARE(watch.file(), zone);
@@ -79,26 +93,26 @@ class ZoneWatchTest : public QObject {
         QSignalSpy changed(&watch, &ZoneWatch::changed);
         QVERIFY(!Scheduler::HoldsAt(rule, QDateTime::currentDateTime()));
 
-        const QString tokyo = Zones + QStringLiteral("Asia/Tokyo");
+        const QString newZone = Zones + QLatin1String(target.name);
         if (how == u"rename") {
             const QString next = dir.filePath(u"localtime.new"_qs);
-            QVERIFY(QFile::copy(tokyo, next));
+            QVERIFY(QFile::copy(newZone, next));
             QCOMPARE(::rename(QFile::encodeName(next), QFile::encodeName(zone)), 0);
         } else if (how == u"link") {
             const QString next = dir.filePath(u"localtime.new"_qs);
-            QVERIFY(QFile::link(tokyo, next));
+            QVERIFY(QFile::link(newZone, next));
             QCOMPARE(::rename(QFile::encodeName(next), QFile::encodeName(zone)), 0);
         } else {
-            QFile in(tokyo), out(zone);
+            QFile in(newZone), out(zone);
             QVERIFY(in.open(QIODevice::ReadOnly));
             QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
             out.write(in.readAll());
         }
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() > 0, 3000);
         // The C library's own reading and Qt's are both in the new zone, and the rule holds
-        // at Tokyo's local time.
-        QCOMPARE(OffsetNow(), 9L * 3600);
-        QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), 9 * 3600);
+        // at that zone's local time.
+        QCOMPARE(OffsetNow(), target.offset);
+        QCOMPARE(QDateTime::currentDateTime().offsetFromUtc(), int(target.offset));
         QVERIFY(Scheduler::HoldsAt(rule, QDateTime::currentDateTime()));
 
         // And again: the watch goes on after a change.
