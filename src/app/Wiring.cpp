@@ -12,6 +12,8 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/SystemWake.h"
 #include "platform/linux/XcbTopLevelWindows.h"
+#include "platform/linux/ZoneWatch.h"
+#include "rules/RuleStore.h"
 #include "scheduler/FiringNotices.h"
 #include "scheduler/QuietSeconds.h"
 #include "scheduler/Scheduler.h"
@@ -26,6 +28,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <Qt>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -34,18 +37,28 @@ namespace zorelik {
 namespace {
 
 // After a tick: sitting in the tray with nothing under way, the tick sleeps over the seconds
-// at which no rule can change (see QuietSeconds.h), so that an idle tray program wakes a few
-// times a minute instead of every second. Anything else ticks every second, as before.
+// at which no rule can change (see QuietSeconds.h), so that an idle tray program wakes once a
+// minute instead of every second. Anything else ticks every second, as before.
 void PlanNextTick(AlignedSecondTimer& timer, const Clock& clock, TForm1& form,
-                  const UserOptions& options, const Scheduler& scheduler, const Signal& signal) {
+                  const UserOptions& options, const Scheduler& scheduler, const Signal& signal,
+                  const SignalReadiness& readiness, const RuleStore& store) {
     if (!timer.enabled()) return;
     // The screen-saver keep-alive acts on every tick; a busy tick or a sounding signal may
     // still be in a firing.
     const bool quiet = scheduler.SchedulerReady && form.shell().inTray() &&
                        !options.screenSaverOff && !scheduler.TickBusy && !signal.sounding();
     if (!quiet) return;
+    // The zone as last read (ZoneWatch reads it again when it changes): no look at its file.
     const QDateTime now = clock.now();
-    timer.sleepUntil(NextTickSecond(now.toSecsSinceEpoch(), now.offsetFromUtc(), true));
+    const qint64 second = now.toSecsSinceEpoch();
+    // Every second through the edges when a rule fires at the coming one (or did at the one
+    // just passed), when a fired rule's window may end, and across a change of the zone's
+    // offset (the daylight-saving nights' first pass after the change).
+    const std::optional<qint64> announced = readiness.announcedEdge();
+    bool due = (announced && *announced >= second - 1) ||
+               now.offsetFromUtc() != now.addSecs(120).offsetFromUtc();
+    for (int i = 0; i < std::min(store.RuleCount, MaxRules) && !due; ++i) due = store.RuleActive[i];
+    timer.sleepUntil(NextTickSecond(second, now.offsetFromUtc(), true, due));
 }
 
 // Before a sleep the helper has this long to arm its timer; logind waits for us meanwhile.
@@ -179,17 +192,23 @@ Core BuildCore(RuleStore& store, Settings& settings, const UserOptions& options,
     WireSleep(core, store, form);
     WakePlanner* planner = core.planner.get();
     SystemClock* clock = core.clock.get();
-    core.timer1->onTimeout = [scheduler, readiness, planner, timer1, clock, signal, &form,
-                              &options] {
+    core.timer1->onTimeout = [scheduler, readiness, planner, timer1, clock, signal, &form, &options,
+                              &store] {
         Guarded([scheduler] { scheduler->Tick(); });
         if (scheduler->SchedulerReady) Guarded([planner] { planner->Tick(); });
         Guarded([readiness] { readiness->Tick(); });
-        Guarded([&form] { form.shell().TrayTick(); });
-        PlanNextTick(*timer1, *clock, form, options, *scheduler, *signal);
+        PlanNextTick(*timer1, *clock, form, options, *scheduler, *signal, *readiness, store);
     };
     // Out of the tray (restored, a firing, a second start, the tray host gone) the status
     // caption and the user's edits are evaluated every second again, from the next second.
     form.shell().onTrayLeft = [timer1] { timer1->wake(); };
+    // A new zone: the C library has read it; the next whole second ticks in it (a tick asleep
+    // until the lead wakes), and the computer's wake is planned afresh.
+    core.zone = std::make_unique<ZoneWatch>();
+    QObject::connect(core.zone.get(), &ZoneWatch::changed, core.zone.get(), [timer1, planner] {
+        planner->ZoneChanged();
+        timer1->wake();
+    });
     core.timer2->onTimeout = [scheduler] { Guarded([scheduler] { scheduler->RepetitionDue(); }); };
     form.setTickTimer(core.timer1.get());
     form.editor().onOffButton = [scheduler] {

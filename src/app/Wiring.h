@@ -27,6 +27,7 @@ class LogindSleepWatch;
 class LastRunFile;
 class DesktopNotifications;
 class FiringNotices;
+class ZoneWatch;
 
 // The scheduler, the signal and their adapters, owned for the whole run.
 struct Core {
@@ -50,6 +51,7 @@ struct Core {
     std::unique_ptr<WakePlanner> planner;
     std::unique_ptr<LogindSleepWatch> sleep;  // the machine's sleep and resume
     std::unique_ptr<LastRunFile> lastRun;     // the instant the last run ended
+    std::unique_ptr<ZoneWatch> zone;          // the local time zone, read again when it changes
 
     // After the load: the windows that went by while the program was not running, told once.
     void tellMissedSinceLastRun();

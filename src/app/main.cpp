@@ -6,6 +6,7 @@
 #include "platform/linux/StatusNotifierItem.h"
 #include "platform/linux/TerminationSignals.h"
 #include "platform/linux/XcbWindowRequests.h"
+#include "platform/linux/ZoneWatch.h"
 #include "rules/RuleStore.h"
 #include "rules/Settings.h"
 #include "rules/UserOptions.h"
@@ -14,6 +15,7 @@
 #include "ui/QtTranslations.h"
 #include "ui/RuleEditor.h"
 #include "ui/TForm1.h"
+#include "ui/TrayShell.h"
 #include "ui/widgets/ShellStyle.h"
 
 #include <QApplication>
@@ -25,6 +27,8 @@
 using namespace zorelik;
 
 int main(int argc, char** argv) {
+    // Before any thread: the zone is read once, and again only when its file changes.
+    ZoneWatch::NameZoneFile();
     SessionPlatform platform;
     platform.choose();
     QApplication app(argc, argv);
@@ -96,9 +100,12 @@ int main(int argc, char** argv) {
         if (ShowsStatusNotifierItem()) form.RxTrayIcon1().showAgain();
         form.shell().trayHostChanged();
     });
-    // An XEmbed tray manager that goes or comes is followed at once; the tick's watch every few
-    // seconds stays for every other tray. The platform's native interface is a plain QObject
-    // subclass whose header is not public: its QObject is at its own address.
+    QObject::connect(&watcherReturn, &StatusNotifierWatcherReturn::hostChanged, &form.shell(),
+                     &TrayShell::trayHostChanged, Qt::QueuedConnection);
+    // An XEmbed tray manager that goes or comes is followed at once: Qt's tracker of the tray
+    // selection tells of the manager's MANAGER message and of its window's DestroyNotify. The
+    // platform's native interface is a plain QObject subclass whose header is not public: its
+    // QObject is at its own address.
     if (QObject* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
         native && native->metaObject()->indexOfSignal("systemTrayWindowChanged(QScreen*)") >= 0)
         QObject::connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), &form.shell(),

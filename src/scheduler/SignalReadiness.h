@@ -28,6 +28,11 @@ class SignalReadiness {
     void Tick();
     // The file (or, when it cannot play, the melody) readied for edge_; nothing when none is.
     const std::optional<QString>& prepared() const { return prepared_; }
+    // The edge (epoch seconds) at which a rule was last found to fire, or none.
+    std::optional<qint64> announcedEdge() const {
+        if (!announced_.isValid()) return std::nullopt;
+        return announced_.toSecsSinceEpoch();
+    }
 
     // Called once in the lead of an edge at which a rule fires, signal or not: the window
     // gets ready to come up.

@@ -55,6 +55,8 @@ class WakePlanner {
     // The machine is about to sleep: the wake is armed now, and the last moment seen is kept
     // until Resumed.
     void BeforeSleep();
+    // The local time zone has changed: the next tick plans afresh.
+    void ZoneChanged() { plannedAtMs_.reset(); }
     // The machine has woken: the windows that opened and closed since the last moment seen.
     std::vector<MissedWindow> Resumed();
     // At start, after the load: the windows that opened and closed since the previous run

@@ -295,6 +295,11 @@ void RuleEditor::setRowChecked(int row, bool checked) {
 }
 
 void RuleEditor::setGroupCaption(const QString& caption) {
+    // Every tick sets it, mostly to what it says already: an unchanged caption tells the
+    // accessibility layer nothing new.
+    if (caption == statusCaption_ && ui_->GroupBox1->accessibleName() == caption.trimmed() &&
+        (!unshowable_.isEmpty() || ui_->GroupBox1->title() == caption))
+        return;
     statusCaption_ = caption;
     ui_->GroupBox1->setAccessibleName(caption.trimmed());
     // While the fields are closed, the caption says why.

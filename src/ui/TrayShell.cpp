@@ -13,10 +13,6 @@ namespace zorelik {
 
 TrayShell::TrayShell(QWidget& window, WindowRequests& requests)
     : window_(window), requests_(requests) {
-    // Once the tick runs, it does the watching (TrayTick): one wake-up a second in the tray,
-    // not two. Until then the timer watches by itself.
-    trayWatch_.setInterval(1000);
-    connect(&trayWatch_, &QTimer::timeout, this, &TrayShell::followTray);
     // A firing comes at the end of its lead; one that did not come leaves the window withdrawn.
     waitEnd_.setSingleShot(true);
     waitEnd_.setInterval(6000);
@@ -207,14 +203,6 @@ void TrayShell::bringUpOnRequest(const QString& activationToken) {
     bringToFront();
 }
 
-void TrayShell::TrayTick() {
-    if (!tickWatches_) {
-        tickWatches_ = true;
-        trayWatch_.stop();
-    }
-    if (watching_) followTray();
-}
-
 void TrayShell::trayHostChanged() {
     if (watching_) followTray();
 }
@@ -225,12 +213,10 @@ bool TrayShell::inTray() const {
 
 void TrayShell::startWatch() {
     watching_ = true;
-    if (!tickWatches_) trayWatch_.start();
 }
 
 void TrayShell::stopWatch() {
     watching_ = false;
-    trayWatch_.stop();
 }
 
 void TrayShell::processPendingEvents() {

@@ -47,8 +47,6 @@ class TrayShell : public QObject, public AppShell {
     // and brought to the front, also where the window manager lets a shown window only ask
     // for attention. activationToken: the desktop's token for taking the focus, if it gave one.
     void bringUpOnRequest(const QString& activationToken);
-    // From each tick: the tray watch, while it runs, in the tick's wake-up.
-    void TrayTick();
     // In the tray: minimised, the icon shown and the window hidden (withdrawn, or waiting for
     // a firing out of sight) because a tray host holds the icon. The user can only come back
     // through the icon or a second start.
@@ -63,8 +61,9 @@ class TrayShell : public QObject, public AppShell {
     void processPendingEvents() override;
 
   public slots:
-    // The tray host came or went (a tray manager's selection changed hands, a
-    // StatusNotifierWatcher appeared): the watch follows it at once, not at its next tick.
+    // The tray host came or went (a tray manager's selection changed hands or its window was
+    // destroyed, a StatusNotifierWatcher or its host came or went): the desktop's events are
+    // the only watch, so that the program sits in the tray without looking on its own.
     void trayHostChanged();
 
   private:
@@ -84,11 +83,8 @@ class TrayShell : public QObject, public AppShell {
     WindowRequests& requests_;
     TrayIcon tray_;
     std::optional<QPoint> shownAt_;
-    // Watches, while the application is minimised, for the tray host coming or going.
-    QTimer trayWatch_;
-    bool watching_ = false;     // minimised: the tray host's coming and going is followed
-    bool tickWatches_ = false;  // the tick has taken the watch over from the timer
-    bool minimized_ = false;    // the application is minimised (in the tray or as a window)
+    bool watching_ = false;   // minimised: the tray host's coming and going is followed
+    bool minimized_ = false;  // the application is minimised (in the tray or as a window)
     // Requests left to map minimised, until the window manager has done so.
     int mappingMinimized_ = 0;
     bool readied_ = false;  // the window has been shown or readied once this run

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 namespace {
 
@@ -39,6 +40,7 @@ class RealClockJumpTest : public QObject {
     void jumpIsNoticedByTheNextTick();
     void springSkippedWindowFiresAfterTheChange();
     void autumnRepeatedHourFiresOnce();
+    void zoneChangeIsFollowed();
 
   private:
     // Reads the probe's lines until one starts with `what`; returns the lines read.
@@ -214,6 +216,56 @@ void RealClockJumpTest::autumnRepeatedHourFiresOnce() {
     lines = readUntil(probe, QStringLiteral("fired"), 10000);
     QVERIFY2(!lines.isEmpty() && NearTime(lines.back(), "fired", QTime(2, 15)),
              qPrintable(lines.join(u'\n')));
+    probe.terminate();
+    QVERIFY(probe.waitForFinished(5000));
+}
+
+// The zone's file replaced under the running tick, as timedatectl set-timezone and a tzdata
+// update replace it: the zone is read again at once (no look at the file on every tick), the
+// next ticks read the new zone's wall clock, and a rule fires at that zone's local time.
+void RealClockJumpTest::zoneChangeIsFollowed() {
+    if (!QFile::exists(QLatin1String(FakeTimeLib))) QSKIP("libfaketime is not installed");
+    const QString zones = QStringLiteral("/usr/share/zoneinfo/");
+    if (!QFile::exists(zones + QStringLiteral("UTC")) ||
+        !QFile::exists(zones + QStringLiteral("Asia/Tokyo")))
+        QSKIP("no time-zone data");
+    const QString zone = dir_.filePath(QStringLiteral("localtime"));
+    QFile::remove(zone);
+    QVERIFY(QFile::copy(zones + QStringLiteral("UTC"), zone));
+    // 08:59:40 UTC is 17:59:40 in Tokyo (nine hours east, no daylight saving).
+    setClockUtc(QDateTime(QDate(2024, 1, 1), QTime(8, 59, 40), Qt::UTC));
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LD_PRELOAD"), QLatin1String(FakeTimeLib));
+    env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"),
+               dir_.filePath(QStringLiteral("faketime")));
+    env.insert(QStringLiteral("FAKETIME_FMT"), QStringLiteral("%s"));
+    env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
+    env.insert(QStringLiteral("TZ"), u':' + zone);
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
+    probe.setProcessEnvironment(env);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/hardening/zorelik_tick_probe"),
+                {QStringLiteral("1800-1801")});
+    QVERIFY(probe.waitForStarted());
+    QStringList lines = readUntil(probe, QStringLiteral("tick 2024-01-01T08:59:4"), 5000);
+    QVERIFY2(!lines.isEmpty() && lines.back().startsWith(u"tick 2024-01-01T08:59:4"),
+             qPrintable(lines.join(u'\n')));
+
+    const QString next = dir_.filePath(QStringLiteral("localtime.new"));
+    QFile::remove(next);
+    QVERIFY(QFile::copy(zones + QStringLiteral("Asia/Tokyo"), next));
+    QCOMPARE(::rename(QFile::encodeName(next).constData(), QFile::encodeName(zone).constData()), 0);
+    lines = readUntil(probe, QStringLiteral("zone"), 5000);
+    QVERIFY2(!lines.isEmpty() && lines.back().startsWith(u"zone 2024-01-01T17:59:"),
+             qPrintable(lines.join(u'\n')));
+    lines = readUntil(probe, QStringLiteral("fired"), 25000);
+    QVERIFY2(!lines.isEmpty() && NearTime(lines.back(), "fired", QTime(18, 0)),
+             qPrintable(lines.join(u'\n')));
+    QVERIFY2(lines.filter(QStringLiteral("T08:")).isEmpty(), qPrintable(lines.join(u'\n')));
     probe.terminate();
     QVERIFY(probe.waitForFinished(5000));
 }

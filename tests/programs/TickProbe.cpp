@@ -4,12 +4,14 @@
 //   tick <time>   every Timer1 tick
 //   fired <time>  the rule's rising edge
 //   closed <time> its falling edge (the TV window is closed)
+//   zone <time>   the local time zone's file has changed, and the zone has been read again
 // The clock test runs it under libfaketime and moves the wall clock under it.
 
 #include "platform/TopLevelWindows.h"
 #include "platform/linux/AlignedSecondTimer.h"
 #include "platform/linux/IntervalTimer.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/ZoneWatch.h"
 #include "rules/AppError.h"
 #include "support/PortRig.h"
 
@@ -38,7 +40,10 @@ struct OneTVWindow : TopLevelWindows {
 }  // namespace
 
 int main(int argc, char** argv) {
+    ZoneWatch::NameZoneFile();
     QCoreApplication app(argc, argv);
+    ZoneWatch zone;
+    QObject::connect(&zone, &ZoneWatch::changed, [] { Say("zone"); });
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s HHMM-HHMM\n", argv[0]);
         return 2;

@@ -260,9 +260,12 @@ class MainWindowTest : public QObject {
         QTRY_VERIFY(form->isVisible());
         QVERIFY(form->isMinimized());
         QVERIFY(form->shell().trayActive());
+        // The desktop tells of the tray host's coming and going, as its events do.
         trayHost = true;
+        form->shell().trayHostChanged();
         QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 3000);
         trayHost = false;
+        form->shell().trayHostChanged();
         QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), 3000);
         QVERIFY(form->isMinimized());
         // Restored from the taskbar, it is the shown state again.

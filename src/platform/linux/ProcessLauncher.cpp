@@ -3,6 +3,7 @@
 
 #include "platform/linux/ProcessTree.h"
 #include "platform/linux/ShellWords.h"
+#include "platform/linux/ZoneWatch.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,8 +20,6 @@
 #include <cstring>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace zorelik {
 
@@ -91,7 +90,9 @@ ProcessId ProcessLauncher::spawn(const QString& program, const QStringList& args
                              POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSID);
 
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), environ);
+    // The environment as the program was given it (the zone's TZ of our own left out).
+    std::vector<char*> env = ZoneWatch::ChildEnvironment();
+    const int error = posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), env.data());
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {

@@ -49,14 +49,23 @@ void WaitForStatusNotifierHost(int limitMs) {
 
 StatusNotifierWatcherReturn::StatusNotifierWatcherReturn(QObject* parent)
     : QObject(parent),
-      watcher_(new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                       QDBusConnection::sessionBus(),
-                                       QDBusServiceWatcher::WatchForRegistration, this)) {
+      watcher_(new QDBusServiceWatcher(
+          QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus(),
+          QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
+          this)) {
     settle_.setSingleShot(true);
     settle_.setInterval(1000);
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, &settle_,
             qOverload<>(&QTimer::start));
     connect(&settle_, &QTimer::timeout, this, &StatusNotifierWatcherReturn::returned);
+    connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
+            &StatusNotifierWatcherReturn::hostChanged);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    for (const char* name : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+        bus.connect(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                    QStringLiteral("/StatusNotifierWatcher"),
+                    QStringLiteral("org.kde.StatusNotifierWatcher"), QLatin1String(name), this,
+                    SIGNAL(hostChanged()));
 }
 
 }  // namespace zorelik

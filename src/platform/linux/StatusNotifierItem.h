@@ -30,7 +30,8 @@ void WaitForStatusNotifierHost(int limitMs);
 // Tells when a StatusNotifierWatcher has come back to the session bus and had a moment to set
 // itself up. Qt registers its item again at once when the watcher's name appears, which a
 // watcher that claims its name before it serves its object answers with an error: the item
-// then has to be registered anew.
+// then has to be registered anew. Tells as well when the watcher leaves the bus and when its
+// hosts come and go, so that the tray is followed by the bus's events, never by asking.
 class StatusNotifierWatcherReturn : public QObject {
     Q_OBJECT
   public:
@@ -38,6 +39,7 @@ class StatusNotifierWatcherReturn : public QObject {
 
   signals:
     void returned();
+    void hostChanged();  // the watcher went, or a host registered or unregistered with it
 
   private:
     QDBusServiceWatcher* watcher_;
