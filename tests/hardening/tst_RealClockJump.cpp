@@ -248,7 +248,7 @@ void RealClockJumpTest::zoneChangeIsFollowed() {
                asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
     probe.setProcessEnvironment(env);
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/hardening/zorelik_tick_probe"),
+    probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/programs/zorelik_tick_probe"),
                 {QStringLiteral("1800-1801")});
     QVERIFY(probe.waitForStarted());
     QStringList lines = readUntil(probe, QStringLiteral("tick 2024-01-01T08:59:4"), 5000);
