@@ -39,6 +39,7 @@ struct QtSoundDevice::Stream {
     bool corked = false;
     QByteArray pending;  // read from the file, not yet taken by the stream
     bool wrote = false;  // the stream has had its first samples
+    bool ended = false;  // the file and its tail are read: it stops once pending is written
 };
 
 // One nested wait: ended by the player, or by the event loop's own end (the program ends).
@@ -178,11 +179,15 @@ bool QtSoundDevice::open(const QString& fileName) {
         if (!current_) return false;
     }
     current_->source->onExhausted = [this, sound = ++sounds_] {
-        // Let the stream take the last bytes it has just been given before it is stopped.
+        // Let the stream take the last bytes it has just been given before it is stopped:
+        // what is still pending goes first (on a busy machine that can be a whole buffer,
+        // and with it the end of the sound that the silent tail was to push out).
         QMetaObject::invokeMethod(
             this,
             [this, sound] {
-                if (sound == sounds_) stop();
+                if (sound != sounds_ || !current_) return;
+                current_->ended = true;
+                if (current_->pending.isEmpty() || !current_->out) stop();
             },
             Qt::QueuedConnection);
     };
@@ -229,6 +234,10 @@ void QtSoundDevice::feed() {
         s.wrote = true;
         heard_ = true;
         s.pending.remove(0, n);
+        if (s.ended && s.pending.isEmpty()) {
+            stop();
+            return;
+        }
     }
 }
 
