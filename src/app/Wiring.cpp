@@ -185,6 +185,10 @@ Core BuildCore(RuleStore& store, TForm1& form) {
     WireSleep(core, store, form);
     WakePlanner* planner = core.planner.get();
     core.timer1->onTimeout = [scheduler, readiness, planner, timer1, signal, &form] {
+        // At a firing's second its readied signal starts before anything else: the window,
+        // the clock's zone and the X server come after the first sound (the firing takes it
+        // as it plays; readiness->Tick stops one that no rule took).
+        Guarded([readiness] { readiness->StartAtEdge(); });
         Guarded([scheduler] { scheduler->Tick(); });
         if (form.settings().SchedulerReady) Guarded([planner] { planner->Tick(); });
         Guarded([readiness] { readiness->Tick(); });

@@ -30,6 +30,7 @@ class Signal : public SignalPort, public SignalPreparation {
     // melody instead.
     void PrepareSignal(const QString& fileName) override;
     void ReleaseSignal() override;
+    bool StartPreparedSignal() override;
     void AlarmMelody();
     void Sound(quint16 frequency, quint16 duration);
     // The main window's key preview: takes Esc only (stops the signal, minimises the
