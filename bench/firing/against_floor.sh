@@ -104,15 +104,15 @@ for name in "${!offset[@]}"; do
     under_faketime "${offset[$name]}" "$work/$name/zorelik" >"$work/$name.log" 2>&1 &
     pids+=($!)
 done
-under_faketime 0 "$build/bench/firing/floor_window" floor-window "$period" 10 "$count" \
+under_faketime 0 "$build/bench/firing/floor_window" floor-window $((t0 + 10)) "$period" "$count" \
     >"$work/floor-window.log" 2>&1 &
 pids+=($!)
-under_faketime 0 "$build/bench/firing/floor_sound" "$period" 15 "$count" \
+under_faketime 0 "$build/bench/firing/floor_sound" $((t0 + 15)) "$period" "$count" ${FLOOR_SOUND:-} \
     >"$work/floor-sound.log" 2>&1 &
 pids+=($!)
 sleep 5
-for name in "${!offset[@]}"; do
-    grep -q . "$work/$name.log" 2>/dev/null && { echo "$name says:" >&2; cat "$work/$name.log" >&2; }
+for p in "${pids[@]}"; do
+    kill -0 "$p" 2>/dev/null || { echo "a program did not start:" >&2; tail -n 3 "$work"/*.log >&2; exit 1; }
 done
 [ "$(date +%s)" -lt "$((t0 - 5))" ] || { echo "start-up took too long; run again" >&2; exit 1; }
 echo "firings from $(date -d "@$t0" +%T), $minutes minutes" >&2

@@ -3,15 +3,18 @@
 // sound at whole seconds. Its stream is opened at the start and kept playing silence; it sleeps
 // to the second with clock_nanosleep and writes the tone once, at the stream's read position,
 // so that the server plays it at its next pass without waiting for anything queued.
-//   floor_sound PERIOD PHASE COUNT
-// sounds at COUNT seconds s (from the next one on) with s % PERIOD == PHASE, a 0.3 s sine of
-// 880 Hz at -3 dB (the firing benchmark's signal file), and prints "sound-write NS" (the
-// wall-clock time of each write, in nanoseconds since the epoch) on stdout.
+//   floor_sound FIRST PERIOD COUNT [empty]
+// sounds at the COUNT seconds FIRST, FIRST + PERIOD, ... (seconds since the epoch) a 0.3 s sine
+// of 880 Hz at -3 dB (the firing benchmark's signal file), and prints "sound-write NS" (the
+// wall-clock time of each write, in nanoseconds since the epoch) on stdout. With "empty" the
+// stream is left empty between the sounds instead, as a stream readied ahead and started only
+// by its first write: what that way of starting costs.
 #include <pulse/pulseaudio.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
@@ -46,12 +49,14 @@ long long NowNs() {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: floor_sound PERIOD PHASE COUNT\n");
+        std::fprintf(stderr, "usage: floor_sound FIRST PERIOD COUNT [empty]\n");
         return 2;
     }
-    const long period = std::atol(argv[1]), phase = std::atol(argv[2]);
+    const time_t first = std::atol(argv[1]);
+    const long period = std::atol(argv[2]);
     const int count = std::atoi(argv[3]);
-    if (period <= 0 || phase < 0 || phase >= period || count <= 0) return 2;
+    const bool empty = argc > 4 && std::strcmp(argv[4], "empty") == 0;
+    if (period <= 0 || count <= 0) return 2;
 
     std::vector<float> tone(Rate * 3 / 10);
     const float gain = std::pow(10.0f, -3.0f / 20.0f);
@@ -77,7 +82,7 @@ int main(int argc, char** argv) {
     const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, Rate, 1};
     pa_stream* s = pa_stream_new(c, "floor", &spec, nullptr);
     pa_stream_set_state_callback(s, StreamSignal, nullptr);
-    pa_stream_set_write_callback(s, Writable, nullptr);
+    if (!empty) pa_stream_set_write_callback(s, Writable, nullptr);
     // The same short buffer as the program's streams (40 ms).
     pa_buffer_attr attr{};
     attr.maxlength = uint32_t(-1);
@@ -95,20 +100,19 @@ int main(int argc, char** argv) {
     }
     pa_threaded_mainloop_unlock(loop);
 
-    time_t second = time(nullptr) + 1;
     for (int k = 0; k < count; ++k) {
-        while (second % period != phase) ++second;
+        const time_t second = first + period * k;
+        if (second <= time(nullptr)) continue;
         const timespec at{second, 0};
         while (clock_nanosleep(CLOCK_REALTIME, TIMER_ABSTIME, &at, nullptr) != 0) {
         }
         pa_threaded_mainloop_lock(loop);
         pa_stream_write(s, tone.data(), tone.size() * sizeof(float), nullptr, 0,
-                        PA_SEEK_RELATIVE_ON_READ);
+                        empty ? PA_SEEK_RELATIVE : PA_SEEK_RELATIVE_ON_READ);
         pa_threaded_mainloop_unlock(loop);
         const long long wrote = NowNs();
         std::printf("sound-write %lld\n", wrote);
         std::fflush(stdout);
-        ++second;
     }
     pa_threaded_mainloop_lock(loop);
     pa_stream_disconnect(s);

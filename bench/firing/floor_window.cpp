@@ -4,8 +4,8 @@
 // (withdrawn, as a program in the tray keeps its window) at the start; at each second it sleeps
 // to with clock_nanosleep it sends the one map request and flushes, and takes the window down
 // again half a second later.
-//   floor_window TITLE PERIOD PHASE COUNT
-// shows it at COUNT seconds s (from the next one on) with s % PERIOD == PHASE.
+//   floor_window TITLE FIRST PERIOD COUNT
+// shows it at the COUNT seconds FIRST, FIRST + PERIOD, ... (seconds since the epoch).
 #include <xcb/xcb.h>
 
 #include <cstdio>
@@ -45,13 +45,14 @@ void Withdraw(xcb_connection_t* c, xcb_window_t root, xcb_window_t w) {
 
 int main(int argc, char** argv) {
     if (argc < 5) {
-        std::fprintf(stderr, "usage: floor_window TITLE PERIOD PHASE COUNT\n");
+        std::fprintf(stderr, "usage: floor_window TITLE FIRST PERIOD COUNT\n");
         return 2;
     }
     const char* title = argv[1];
-    const long period = std::atol(argv[2]), phase = std::atol(argv[3]);
+    const time_t first = std::atol(argv[2]);
+    const long period = std::atol(argv[3]);
     const int count = std::atoi(argv[4]);
-    if (period <= 0 || phase < 0 || phase >= period || count <= 0) return 2;
+    if (period <= 0 || count <= 0) return 2;
 
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
@@ -74,15 +75,14 @@ int main(int argc, char** argv) {
     SleepUntil(time(nullptr) + 1, 0);
     Withdraw(c, screen->root, w);
 
-    time_t second = time(nullptr) + 1;
     for (int k = 0; k < count; ++k) {
-        while (second % period != phase) ++second;
+        const time_t second = first + period * k;
+        if (second <= time(nullptr)) continue;
         SleepUntil(second, 0);
         xcb_map_window(c, w);
         xcb_flush(c);
         SleepUntil(second, 500000000);
         Withdraw(c, screen->root, w);
-        ++second;
     }
     xcb_disconnect(c);
     return 0;
