@@ -108,7 +108,8 @@ void WatchMaps(const std::string& title, const std::string& notifyTitle,
                 auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
                 if (m->event == m->window && watched.count(m->window)) Report("map", now);
                 if (m->event == m->window && notifyWatched.count(m->window)) Report("notify", now);
-                if (m->event == m->window && floorWatched.count(m->window)) Report("floor-map", now);
+                if (m->event == m->window && floorWatched.count(m->window))
+                    Report("floor-map", now);
             }
             std::free(e);
         }

@@ -8,13 +8,13 @@
 
 #include <sndfile.h>
 #include <sys/stat.h>
-#include <cstdio>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cstdio>
 
 using namespace zorelik;
 using zorelik::test::FakeAppShell;
@@ -369,7 +369,7 @@ class SignalSoundTest : public QObject {
             signal.ReleaseSignal();
         });
         QCOMPARE(didStart, started);
-        const QString wrong = mismatch(runs, {{first, 900, 10}, {1320, 100, 10}});
+        const QString wrong = mismatch(runs, {{first, 900}, {1320, 100}});
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY2(near(runs[1].startMs + runs[1].lengthMs - runs[0].startMs, 1000, 5),
                  "the sound as a whole is not as long as the file");
