@@ -39,7 +39,7 @@ minutes=$(((firings + copies - 1) / copies))
 work=$(mktemp -d /tmp/zorelik-floor.XXXXXX)
 stamp="$build/bench/scheduler/bench_stamp"
 probe="$build/bench/firing/firing_probe"
-pids=()
+pids=() traced=""
 sox -q -n -r 44100 -c 1 -b 16 "$work/ring.wav" synth 0.3 sine 880 gain -3
 
 now=$(date +%s)
@@ -47,7 +47,9 @@ t0=$(((now + 50) / 60 * 60 + 60))  # a whole minute at least 50 s from now: all 
 
 # Each copy, by its phase (its second within each 20 s): whose build, the fake clock's offset
 # that makes that real second a whole minute for it, and the real seconds it fires at.
-# Phases: 0 the build, 5 the earlier build, 10 the floor's window, 15 the floor's sound.
+# Phases: 0 the build, 4 the earlier build, 8 the floor's window, 12 and 16 the floor's sound
+# (its stream left empty until the write, as the program's readied stream is; and playing
+# silence, the write going to its read position).
 slots="$work/slots"
 : >"$slots"
 make_copy() {  # NAME BUILD PHASE-IN-MINUTE
@@ -75,21 +77,21 @@ make_copy() {  # NAME BUILD PHASE-IN-MINUTE
 declare -A offset
 for ((i = 0; i < copies; i++)); do
     offset[after$i]=$(make_copy "after$i" "$build" $((period * i)))
-    [ -z "$before" ] || offset[before$i]=$(make_copy "before$i" "$before" $((period * i + 5)))
+    [ -z "$before" ] || offset[before$i]=$(make_copy "before$i" "$before" $((period * i + 4)))
 done
 count=$((minutes * copies))
 for ((k = 0; k < count; k++)); do
-    echo "$((t0 + period * k + 10)) floor-window" >>"$slots"
-    echo "$((t0 + period * k + 15)) floor-sound" >>"$slots"
+    echo "$((t0 + period * k + 8)) floor-window" >>"$slots"
+    echo "$((t0 + period * k + 12)) floor-sound" >>"$slots"
+    echo "$((t0 + period * k + 16)) floor-silence" >>"$slots"
 done
 
-under_faketime() {  # OFFSET COMMAND...
-    local off=$1
-    shift
-    LD_PRELOAD=$faketime FAKETIME="+$off" FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1 "$@"
-}
+# The same for all: env puts the program in its own place (so that $! is the program).
+under_faketime=(env LD_PRELOAD="$faketime" FAKETIME_DONT_FAKE_MONOTONIC=1 NO_FAKE_STAT=1)
 stop_all() {
     local p
+    # A traced copy: strace leaves when its program does.
+    [ -z "$traced" ] || for p in $(pgrep -P "$traced"); do kill "$p" 2>/dev/null || true; done
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
     pids=()
@@ -101,14 +103,25 @@ desktop_start "$work/desktop" ${DESKTOP_OPTS:-}
 "$probe" "Зорелик v.1.03" "$work/events" "" "floor-window" 2>"$work/probe.log" &
 pids+=($!)
 for name in "${!offset[@]}"; do
-    under_faketime "${offset[$name]}" "$work/$name/zorelik" >"$work/$name.log" 2>&1 &
+    if [ "${TRACE:-}" = "$name" ]; then
+        # Its system calls with their times, threads included (KEEP_WORK=1 keeps the trace).
+        strace -f -ttt -o "$work/$name.trace" "${under_faketime[@]}" FAKETIME="+${offset[$name]}" \
+            "$work/$name/zorelik" >"$work/$name.log" 2>&1 &
+        traced=$!
+    else
+        "${under_faketime[@]}" FAKETIME="+${offset[$name]}" "$work/$name/zorelik" \
+            >"$work/$name.log" 2>&1 &
+    fi
     pids+=($!)
 done
-under_faketime 0 "$build/bench/firing/floor_window" floor-window $((t0 + 10)) "$period" "$count" \
-    >"$work/floor-window.log" 2>&1 &
+"${under_faketime[@]}" FAKETIME=+0 "$build/bench/firing/floor_window" floor-window \
+    $((t0 + 8)) "$period" "$count" >"$work/floor-window.log" 2>&1 &
 pids+=($!)
-under_faketime 0 "$build/bench/firing/floor_sound" $((t0 + 15)) "$period" "$count" ${FLOOR_SOUND:-} \
-    >"$work/floor-sound.log" 2>&1 &
+"${under_faketime[@]}" FAKETIME=+0 "$build/bench/firing/floor_sound" $((t0 + 12)) "$period" \
+    "$count" empty >"$work/floor-sound.log" 2>&1 &
+pids+=($!)
+"${under_faketime[@]}" FAKETIME=+0 "$build/bench/firing/floor_sound" $((t0 + 16)) "$period" \
+    "$count" >"$work/floor-silence.log" 2>&1 &
 pids+=($!)
 sleep 5
 for p in "${pids[@]}"; do
@@ -140,7 +153,8 @@ for line in open(events):
     kind, who = {("map", "after"): ("window", "after"), ("map", "before"): ("window", "before"),
                  ("floor-map", "floor-window"): ("window", "floor"),
                  ("sound", "after"): ("sound", "after"), ("sound", "before"): ("sound", "before"),
-                 ("sound", "floor-sound"): ("sound", "floor")}.get((what, group), (None, None))
+                 ("sound", "floor-sound"): ("sound", "floor"),
+                 ("sound", "floor-silence"): ("sound", "floor-silence")}.get((what, group), (None, None))
     if kind is None or (kind, sec) in seen:
         continue  # not this second's, or not the first of its kind in it
     seen.add((kind, sec))
@@ -155,18 +169,20 @@ def stats(v):
 
 groups = ["after"] + (["before"] if any(n.startswith("before") for n in owner.values()) else [])
 label = {"window": "second -> window shown", "sound": "second -> first sound"}
-print(f"{'figure':24} {'who':7} {'n':>3} {'median ms':>10} {'p99 ms':>8} {'x floor (median, p99)':>24}")
+print(f"{'figure':24} {'who':13} {'n':>3} {'median ms':>10} {'p99 ms':>8} {'x floor (median, p99)':>24}")
 for kind in ("window", "sound"):
     floor = stats(late.get((kind, "floor"), []))
     rows = [("floor", floor)] + [(g, stats(late.get((kind, g), []))) for g in groups]
+    if kind == "sound":  # the other way to start a readied stream, for comparison
+        rows.insert(1, ("floor-silence", stats(late.get((kind, "floor-silence"), []))))
     for who, s in rows:
         if s is None:
-            print(f"{label[kind]:24} {who:7} {0:3d} {'-':>10} {'-':>8}")
+            print(f"{label[kind]:24} {who:13} {0:3d} {'-':>10} {'-':>8}")
             continue
         ratio = ""
-        if who != "floor" and floor:
+        if not who.startswith("floor") and floor:
             ratio = f"{s[0] / floor[0]:10.1f} {s[1] / floor[1]:8.1f}"
-        print(f"{label[kind]:24} {who:7} {s[2]:3d} {s[0]:10.3f} {s[1]:8.3f} {ratio:>24}")
+        print(f"{label[kind]:24} {who:13} {s[2]:3d} {s[0]:10.3f} {s[1]:8.3f} {ratio:>24}")
 short = [f"{kind} {g}" for kind in ("window", "sound") for g in ["floor"] + groups
          if len(late.get((kind, g), [])) < wanted]
 if short:

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The floor of "second -> window shown" on this machine: a bare X client that does nothing but
-// bring its window back at whole seconds. The window is made, shown once and taken down again
-// (withdrawn, as a program in the tray keeps its window) at the start; at each second it sleeps
-// to with clock_nanosleep it sends the one map request and flushes, and takes the window down
-// again half a second later.
+// bring its minimised window back at whole seconds. The window is made, shown once and
+// minimised (the window manager keeps it, unmapped) at the start; at each second it sleeps to
+// with clock_nanosleep it sends the one map request (the window manager maps a minimised
+// window again on it) and flushes, and minimises the window again half a second later.
 //   floor_window TITLE FIRST PERIOD COUNT
 // shows it at the COUNT seconds FIRST, FIRST + PERIOD, ... (seconds since the epoch).
 #include <xcb/xcb.h>
@@ -28,13 +28,14 @@ void SleepUntil(time_t second, long ns) {
     }
 }
 
-// Withdrawn as the window manager expects: the unmap and the synthetic UnmapNotify to the root.
-void Withdraw(xcb_connection_t* c, xcb_window_t root, xcb_window_t w) {
-    xcb_unmap_window(c, w);
-    xcb_unmap_notify_event_t e{};
-    e.response_type = XCB_UNMAP_NOTIFY;
-    e.event = root;
+// Minimised as a client asks the window manager to (WM_CHANGE_STATE, IconicState).
+void Minimise(xcb_connection_t* c, xcb_window_t root, xcb_window_t w, xcb_atom_t changeState) {
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
     e.window = w;
+    e.type = changeState;
+    e.data.data32[0] = 3;  // IconicState
     xcb_send_event(c, 0, root,
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&e));
@@ -67,13 +68,14 @@ int main(int argc, char** argv) {
                       values);
     const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
+    const xcb_atom_t changeState = Atom(c, "WM_CHANGE_STATE");
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netName, utf8, 8, std::strlen(title), title);
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
                         std::strlen(title), title);
     xcb_map_window(c, w);
     xcb_flush(c);
     SleepUntil(time(nullptr) + 1, 0);
-    Withdraw(c, screen->root, w);
+    Minimise(c, screen->root, w, changeState);
 
     for (int k = 0; k < count; ++k) {
         const time_t second = first + period * k;
@@ -82,7 +84,7 @@ int main(int argc, char** argv) {
         xcb_map_window(c, w);
         xcb_flush(c);
         SleepUntil(second, 500000000);
-        Withdraw(c, screen->root, w);
+        Minimise(c, screen->root, w, changeState);
     }
     xcb_disconnect(c);
     return 0;

@@ -256,7 +256,6 @@ bool QtSoundDevice::startPrepared() {
     }
     close();
     current_ = std::move(prepared_);
-    current_->unwatch();  // the next readying may watch the same file
     startedAhead_ = true;
     stopAtEnd();
     playing_ = true;
@@ -264,6 +263,7 @@ bool QtSoundDevice::startPrepared() {
     giveUp_.setRemainingTime(std::max<qint64>(current_->source->durationMs(), RetryMs));
     feed();
     if (playing_) feeder_.start();
+    current_->unwatch();  // after the first samples: the next readying may watch the same file
     return true;
 }
 
