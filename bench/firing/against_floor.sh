@@ -26,6 +26,8 @@
 # same floor. BUILD_DIR picks the build measured (default: build-ci); KEEP_WORK=1 keeps the
 # folder with the raw stamps. Prints median and p99 of each figure with its ratio to the floor.
 set -euo pipefail
+# All in one function, read whole before it runs: the file may change while it runs.
+main() {
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${BUILD_DIR:-$root/build-ci}" && pwd)
 before=${BEFORE_DIR:+$(cd "$BEFORE_DIR" && pwd)}
@@ -100,7 +102,10 @@ source "$root/scripts/desktop.sh"
 trap 'stop_all; desktop_stop; [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"' EXIT
 desktop_start "$work/desktop" ${DESKTOP_OPTS:-}
 
-"$probe" "Зорелик v.1.03" "$work/events" "" "floor-window" 2>"$work/probe.log" &
+# A sink block of 0.5 ms (the recording's latency) instead of 2: a sound waits for the sink's
+# next pass at most that long, for the program and the floor alike.
+FIRING_PROBE_LATENCY_US=${PROBE_LATENCY_US:-500} "$probe" "Зорелик v.1.03" "$work/events" "" \
+    "floor-window" 2>"$work/probe.log" &
 pids+=($!)
 for name in "${!offset[@]}"; do
     if [ "${TRACE:-}" = "$name" ]; then
@@ -188,3 +193,5 @@ short = [f"{kind} {g}" for kind in ("window", "sound") for g in ["floor"] + grou
 if short:
     print("fewer than", wanted, "firings seen:", ", ".join(short))
 EOF
+}
+main "$@"

@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -128,10 +129,15 @@ void WatchMaps(const std::string& title, const std::string& notifyTitle,
 
 void WatchSound() {
     constexpr int Rate = 44100;
-    std::FILE* rec = ::popen(
-        "exec parecord --raw -d testsink.monitor --format=float32le "
-        "--rate=44100 --channels=1 --latency-msec=2",
-        "r");
+    // The recording's latency is also the sink's block: a sound waits up to one block for
+    // the sink's next pass. FIRING_PROBE_LATENCY_US makes it finer (at least 500) for all.
+    const char* wanted = std::getenv("FIRING_PROBE_LATENCY_US");
+    const long us = std::max(500L, wanted ? std::atol(wanted) : 2000L);
+    const std::string command =
+        "exec parecord --raw -d testsink.monitor --format=float32le --rate=44100 --channels=1 "
+        "--latency=" +
+        std::to_string(us * Rate / 1000000 * long(sizeof(float)));
+    std::FILE* rec = ::popen(command.c_str(), "r");
     if (!rec) return;
     std::vector<float> buf(Rate / 100);
     long long quiet = Rate;  // samples since the last loud one

@@ -261,9 +261,17 @@ bool QtSoundDevice::startPrepared() {
     playing_ = true;
     heard_ = false;
     giveUp_.setRemainingTime(std::max<qint64>(current_->source->durationMs(), RetryMs));
-    feed();
-    if (playing_) feeder_.start();
-    current_->unwatch();  // after the first samples: the next readying may watch the same file
+    // Only the samples decoded ahead are written now; the feeder reads the file for the rest
+    // (the stream holds bufferMs), after the firing's window work.
+    Stream& s = *current_;
+    const qint64 n = s.out->write(s.pending.constData(), s.pending.size());
+    if (n > 0) {
+        s.wrote = true;
+        heard_ = true;
+        s.pending.remove(0, n);
+    }
+    feeder_.start();
+    s.unwatch();  // after the first samples: the next readying may watch the same file
     return true;
 }
 
