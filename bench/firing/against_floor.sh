@@ -9,8 +9,10 @@
 #                           sees it), beside floor_window: a bare X client whose withdrawn
 #                           window is mapped again by one request at the second
 #   second -> first sound   the firing's first loud sample at the sink's monitor, beside
-#                           floor_sound: a bare program whose stream is open and playing
-#                           silence and that writes the tone once at the second
+#                           floor_sound: a bare program whose stream is open and that writes
+#                           the tone once at the second; its stream left empty until then (as
+#                           the program's readied stream is: the floor the ratio is to) and,
+#                           for comparison, playing silence with the write at its read position
 #
 # Both are measured by the same observer (firing_probe) from the same whole second, and every
 # one of them runs under the same libfaketime (a whole-second offset: no clock read costs a
