@@ -196,4 +196,4 @@ if short:
     print("fewer than", wanted, "firings seen:", ", ".join(short))
 EOF
 }
-main "$@"
+main "$@"; exit  # on this line: nothing after it is read
