@@ -152,7 +152,9 @@ seen = set()
 for line in open(events):
     what, ns = line.split()
     ns = int(ns)
-    sec = ns // 1_000_000_000
+    # The sound's stamp is reckoned back from the recording's arrival and the sink renders a
+    # little ahead: a sound at the second may be stamped a few microseconds before it.
+    sec = (ns + 5_000_000) // 1_000_000_000
     name = owner.get(sec)
     if name is None:
         continue
