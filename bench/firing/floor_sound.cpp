@@ -114,6 +114,9 @@ int main(int argc, char** argv) {
         std::printf("sound-write %lld\n", wrote);
         std::fflush(stdout);
     }
+    // The last tone is played out before the stream goes (its samples would go with it).
+    const timespec out{1, 0};
+    nanosleep(&out, nullptr);
     pa_threaded_mainloop_lock(loop);
     pa_stream_disconnect(s);
     pa_threaded_mainloop_unlock(loop);
