@@ -4,12 +4,15 @@
 //   map NS    the X server reported a window of that title mapped (another X client's view)
 //   notify NS the notification server's window (of the title NOTIFY-TITLE, when given) mapped:
 //             a notification is on screen
+//   floor-map NS  a window of the title FLOOR-TITLE (when given) mapped: the floor program's
+//             window (floor_window) shown
 //   sound NS  the first loud sample after at least half a second of silence reached the sink's
 //             monitor (stamped on arrival, moved back by the samples that came after it)
-//   firing_probe TITLE OUT-FILE [NOTIFY-TITLE]      runs until killed
+//   firing_probe TITLE OUT-FILE [NOTIFY-TITLE [FLOOR-TITLE]]      runs until killed
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -82,7 +85,8 @@ void Watch(xcb_connection_t* c, xcb_window_t root, const std::string& title, xcb
     xcb_flush(c);
 }
 
-void WatchMaps(const std::string& title, const std::string& notifyTitle) {
+void WatchMaps(const std::string& title, const std::string& notifyTitle,
+               const std::string& floorTitle) {
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         std::fprintf(stderr, "firing_probe: no X display\n");
@@ -91,7 +95,7 @@ void WatchMaps(const std::string& title, const std::string& notifyTitle) {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
     const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = Atom(c, "UTF8_STRING");
-    std::set<xcb_window_t> watched, notifyWatched;
+    std::set<xcb_window_t> watched, notifyWatched, floorWatched;
     pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
     long long lastWatch = 0;
     for (;;) {
@@ -105,6 +109,8 @@ void WatchMaps(const std::string& title, const std::string& notifyTitle) {
                 auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
                 if (m->event == m->window && watched.count(m->window)) Report("map", now);
                 if (m->event == m->window && notifyWatched.count(m->window)) Report("notify", now);
+                if (m->event == m->window && floorWatched.count(m->window))
+                    Report("floor-map", now);
             }
             std::free(e);
         }
@@ -113,6 +119,7 @@ void WatchMaps(const std::string& title, const std::string& notifyTitle) {
         if (NowNs() - lastWatch > (watched.empty() ? 200000000LL : 5000000000LL)) {
             Watch(c, root, title, netName, utf8, watched);
             if (!notifyTitle.empty()) Watch(c, root, notifyTitle, netName, utf8, notifyWatched);
+            if (!floorTitle.empty()) Watch(c, root, floorTitle, netName, utf8, floorWatched);
             lastWatch = NowNs();
             continue;
         }
@@ -122,10 +129,15 @@ void WatchMaps(const std::string& title, const std::string& notifyTitle) {
 
 void WatchSound() {
     constexpr int Rate = 44100;
-    std::FILE* rec = ::popen(
-        "exec parecord --raw -d testsink.monitor --format=float32le "
-        "--rate=44100 --channels=1 --latency-msec=2",
-        "r");
+    // The recording's latency is also the sink's block: a sound waits up to one block for
+    // the sink's next pass. FIRING_PROBE_LATENCY_US makes it finer (at least 500) for all.
+    const char* wanted = std::getenv("FIRING_PROBE_LATENCY_US");
+    const long us = std::max(500L, wanted ? std::atol(wanted) : 2000L);
+    const std::string command =
+        "exec parecord --raw -d testsink.monitor --format=float32le --rate=44100 --channels=1 "
+        "--latency=" +
+        std::to_string(us * Rate / 1000000 * long(sizeof(float)));
+    std::FILE* rec = ::popen(command.c_str(), "r");
     if (!rec) return;
     std::vector<float> buf(Rate / 100);
     long long quiet = Rate;  // samples since the last loud one
@@ -148,13 +160,13 @@ void WatchSound() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: firing_probe TITLE OUT-FILE [NOTIFY-TITLE]\n");
+        std::fprintf(stderr, "usage: firing_probe TITLE OUT-FILE [NOTIFY-TITLE [FLOOR-TITLE]]\n");
         return 2;
     }
     out = std::fopen(argv[2], "a");
     if (!out) return 3;
     std::thread sound(WatchSound);
     sound.detach();
-    WatchMaps(argv[1], argc > 3 ? argv[3] : "");
+    WatchMaps(argv[1], argc > 3 ? argv[3] : "", argc > 4 ? argv[4] : "");
     return 0;
 }

@@ -194,6 +194,10 @@ Core BuildCore(RuleStore& store, Settings& settings, const UserOptions& options,
     SystemClock* clock = core.clock.get();
     core.timer1->onTimeout = [scheduler, readiness, planner, timer1, clock, signal, &form, &options,
                               &store] {
+        // At a firing's second its readied signal starts before anything else: the window,
+        // the clock's zone and the X server come after the first sound (the firing takes it
+        // as it plays; readiness->Tick stops one that no rule took).
+        Guarded([readiness] { readiness->StartAtEdge(); });
         Guarded([scheduler] { scheduler->Tick(); });
         if (scheduler->SchedulerReady) Guarded([planner] { planner->Tick(); });
         Guarded([readiness] { readiness->Tick(); });

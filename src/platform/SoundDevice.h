@@ -43,8 +43,16 @@ class SoundDevice {
         (void)volume;
         return false;
     }
-    // Drops what prepare readied and no open has taken: its stream and its decoded samples.
+    // Drops what prepare readied and no open has taken: its stream and its decoded samples,
+    // and a readied sound started by startPrepared that no open has taken (it stops).
     virtual void release() {}
+    // Starts the readied sound now, ahead of its open: only its first samples are written,
+    // reading no file and asking the server nothing, so that an alarm sounds at its second
+    // before any other work of its firing. A later open of the same file at the volume it was
+    // readied at takes it as it plays; another open or a release stops it. False, sounding
+    // nothing and dropping what was readied, when it can no longer be used as readied: the
+    // file has changed since, or the server has gone. Without an override, nothing starts.
+    virtual bool startPrepared() { return false; }
 };
 
 }  // namespace zorelik

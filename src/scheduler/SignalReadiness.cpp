@@ -53,6 +53,19 @@ void SignalReadiness::Tick() {
     signal_.PrepareSignal(*wanted);
     prepared_ = std::move(wanted);
     edge_ = edge;
+    edgeMs_ = edge.toMSecsSinceEpoch();
+}
+
+void SignalReadiness::StartAtEdge() {
+    if (!prepared_ || startedMs_ == edgeMs_) return;
+    // A pass or a signal under way fires nothing now: its tick returns at once.
+    if (idle_ && !idle_()) return;
+    // Only in the edge's own second: a later tick (the machine was busy or asleep) leaves the
+    // firing to the scheduler, which then plays the file as it always has.
+    const qint64 nowMs = clock_.epochMs();
+    if (nowMs < edgeMs_ || nowMs >= edgeMs_ + 1000) return;
+    startedMs_ = edgeMs_;
+    signal_.StartPreparedSignal();
 }
 
 void SignalReadiness::release() {
@@ -60,6 +73,7 @@ void SignalReadiness::release() {
     signal_.ReleaseSignal();
     prepared_.reset();
     edge_ = QDateTime();
+    edgeMs_ = 0;
 }
 
 }  // namespace zorelik

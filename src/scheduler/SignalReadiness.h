@@ -26,6 +26,11 @@ class SignalReadiness {
 
     // After each tick.
     void Tick();
+    // First thing in the tick that comes at the readied edge, before the scheduler's: starts
+    // the readied file, so that the firing's first sound does not wait for its window, its
+    // clock readings or its look at the file. Reads only the epoch clock. The firing then
+    // takes the sound as it plays; what it does not take, the next Tick stops.
+    void StartAtEdge();
     // The file (or, when it cannot play, the melody) readied for edge_; nothing when none is.
     const std::optional<QString>& prepared() const { return prepared_; }
     // The edge (epoch seconds) at which a rule was last found to fire, or none.
@@ -47,8 +52,10 @@ class SignalReadiness {
     std::function<bool()> idle_;
     std::optional<QString> prepared_;
     QDateTime edge_;
-    qint64 lookAtMs_ = 0;  // ticks before this (epoch ms) need not read the local time
-    QDateTime announced_;  // the edge onFiringAhead was last called for
+    qint64 edgeMs_ = 0;     // edge_ since the epoch, for StartAtEdge
+    qint64 startedMs_ = 0;  // the edge StartAtEdge last started a sound for
+    qint64 lookAtMs_ = 0;   // ticks before this (epoch ms) need not read the local time
+    QDateTime announced_;   // the edge onFiringAhead was last called for
 };
 
 }  // namespace zorelik

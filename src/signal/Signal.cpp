@@ -47,6 +47,17 @@ void Signal::ReleaseSignal() {
     tones_.release();
 }
 
+bool Signal::StartPreparedSignal() {
+    // PlaySignal of the readied file sets this volume before it opens the file: started here,
+    // the file is already what that open would start.
+    if (ending_ || MediaPlayer1.playing()) return false;
+    try {
+        return MediaPlayer1.startPrepared();
+    } catch (...) {
+        return false;  // the firing plays the file as it would have
+    }
+}
+
 void Signal::AlarmMelody() {
     for (std::size_t k = 0; k < Melody.size(); ++k) {
         if (k > 0) shell_.processPendingEvents();

@@ -30,6 +30,7 @@ class Signal : public SignalPort, public SignalPreparation {
     // melody instead.
     void PrepareSignal(const QString& fileName) override;
     void ReleaseSignal() override;
+    bool StartPreparedSignal() override;
     void AlarmMelody();
     void Sound(quint16 frequency, quint16 duration);
     // The user's silence: stops a sounding signal (the melody ends by itself) and sends the

@@ -23,6 +23,10 @@ class RecordingPreparation : public SignalPreparation {
   public:
     void PrepareSignal(const QString& fileName) override { log << "prepare " + fileName; }
     void ReleaseSignal() override { log << "release"; }
+    bool StartPreparedSignal() override {
+        log << "start";
+        return true;
+    }
     QStringList log;
 };
 
@@ -125,6 +129,39 @@ class ReadinessTest : public QObject {
         QCOMPARE(rig.signal.log, QStringList{"prepare /a.wav"});
         rig.ticks(At(8, 29, 58), At(8, 29, 59));
         QCOMPARE(rig.signal.log.size(), 1);  // once, not on every tick
+    }
+
+    // The tick at the readied edge starts the signal before the scheduler's pass, once, and
+    // only within the edge's own second, when nothing else is under way; the Tick after the
+    // pass gives back what the firing did not take.
+    void startedAtItsEdgeOnly_data() {
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QDateTime>("at");
+        QTest::addColumn<bool>("idle");
+        QTest::addColumn<bool>("started");
+        const QString wav = "A,T,0830-0845,0:1111111,1:/a.wav,0,1:";
+        QTest::newRow("at the edge") << wav << At(8, 30, 0, 0) << true << true;
+        QTest::newRow("late in its second") << wav << At(8, 30, 0, 999) << true << true;
+        QTest::newRow("before the edge") << wav << At(8, 29, 59, 999) << true << false;
+        QTest::newRow("a second late") << wav << At(8, 30, 1) << true << false;
+        QTest::newRow("a pass or signal under way") << wav << At(8, 30) << false << false;
+        QTest::newRow("no signal readied")
+            << "A,T,0830-0845,0:1111111,0,0,1:/bin/true" << At(8, 30) << true << false;
+    }
+    void startedAtItsEdgeOnly() {
+        QFETCH(QString, rule);
+        QFETCH(QDateTime, at);
+        QFETCH(bool, idle);
+        QFETCH(bool, started);
+        Rig rig;
+        rig.rules({rule});
+        rig.ticks(At(8, 29, 50), At(8, 29, 59));
+        rig.signal.log.clear();
+        rig.clock.set(at);
+        rig.idle = idle;
+        rig.readiness.StartAtEdge();
+        rig.readiness.StartAtEdge();  // a nested tick of the same second starts nothing more
+        QCOMPARE(rig.signal.log, started ? QStringList{"start"} : QStringList{});
     }
 
     void alreadyFiredRuleReadiesNothing() {

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <cstdio>
 
 using namespace zorelik;
 using zorelik::test::FakeAppShell;
@@ -334,6 +335,64 @@ class SignalSoundTest : public QObject {
             QVERIFY2(near(runs[1].startMs + runs[1].lengthMs - runs[0].startMs, 1000, 5),
                      "the sound as a whole is not as long as the file");
         QCOMPARE(player.volume(), std::optional<quint32>(0xFFFFFFFFu));
+    }
+
+    // The readied file started at the firing's second, before the firing's own PlaySignal:
+    // that call takes it as it plays (heard once, whole); a file changed since it was readied
+    // is not started, and the firing plays it afresh as it is now.
+    void startedAheadSignalIsTakenOrFallsBack_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<double>("first");
+        QTest::newRow("unchanged") << QString() << true << 880.0;
+        QTest::newRow("rewritten") << "rewrite" << false << 660.0;
+        QTest::newRow("renamed over") << "rename" << false << 660.0;
+    }
+    void startedAheadSignalIsTakenOrFallsBack() {
+        QFETCH(QString, change);
+        QFETCH(bool, started);
+        QFETCH(double, first);
+        const QString name = sound("ahead.wav", {{880, 900}, {1320, 100}});
+        QVERIFY(!name.isEmpty());
+        bool didStart = false;
+        const auto runs = heard(QTest::currentDataTag(), [&] {
+            signal.PrepareSignal(name);
+            settle(300);
+            if (change == "rewrite") {
+                QVERIFY(!sound("ahead.wav", {{660, 900}, {1320, 100}}).isEmpty());
+            } else if (change == "rename") {
+                const QString fresh = sound("ahead-new.wav", {{660, 900}, {1320, 100}});
+                QVERIFY(::rename(QFile::encodeName(fresh).constData(),
+                                 QFile::encodeName(name).constData()) == 0);
+            }
+            didStart = signal.StartPreparedSignal();
+            signal.PlaySignal(name);
+            signal.ReleaseSignal();
+        });
+        QCOMPARE(didStart, started);
+        const QString wrong = mismatch(runs, {{first, 900}, {1320, 100}});
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        QVERIFY2(near(runs[1].startMs + runs[1].lengthMs - runs[0].startMs, 1000, 5),
+                 "the sound as a whole is not as long as the file");
+        QCOMPARE(player.volume(), std::optional<quint32>(0xFFFFFFFFu));
+    }
+
+    // Started ahead, and then no firing takes it (the rule was switched off at the last
+    // moment): the release after that tick stops it at once.
+    void startedAheadSignalNotTakenStops() {
+        const QString name = sound("not-taken.wav", {{880, 2000}});
+        QVERIFY(!name.isEmpty());
+        const auto runs = heard("not taken", [&] {
+            signal.PrepareSignal(name);
+            settle(300);
+            QVERIFY(signal.StartPreparedSignal());
+            settle(100);
+            signal.ReleaseSignal();
+            QVERIFY(!player.playing());
+            settle(500);
+        });
+        QCOMPARE(runs.size(), 1);
+        QVERIFY2(runs[0].lengthMs < 250, qPrintable("heard: " + test::describe(runs)));
     }
 
     // A rule readied and then switched off (or edited, or its edge passed): nothing sounds,

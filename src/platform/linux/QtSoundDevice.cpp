@@ -4,10 +4,16 @@
 #include "platform/linux/PulseStream.h"
 #include "platform/linux/SoundFileSource.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace zorelik {
 
@@ -26,6 +32,13 @@ constexpr int TailMarginMs = 20;
 // within this time.
 constexpr int RetryMs = 50;
 
+// What makes a readied file stale: the file written, touched or gone; a name that leads to it
+// made to lead elsewhere (a save that renames a new file over the old one).
+constexpr uint32_t FileChanges =
+    IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVE_SELF | IN_DELETE_SELF;
+constexpr uint32_t NameChanges = IN_CREATE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE |
+                                 IN_MOVE_SELF | IN_DELETE_SELF | IN_ONLYDIR;
+
 }  // namespace
 
 struct QtSoundDevice::Stream {
@@ -40,6 +53,20 @@ struct QtSoundDevice::Stream {
     QByteArray pending;  // read from the file, not yet taken by the stream
     bool wrote = false;  // the stream has had its first samples
     bool ended = false;  // the file and its tail are read: it stops once pending is written
+
+    // While readied: the kernel's watches on the file (no name) and on the folders of the
+    // names that lead to it (that name). Watched is false when they could not all be set.
+    int inotify = -1;
+    std::vector<std::pair<int, QByteArray>> watches;
+    bool watched = false;
+    bool changed = false;
+
+    void unwatch() {
+        for (const auto& w : watches) inotify_rm_watch(inotify, w.first);
+        watches.clear();
+        watched = false;
+    }
+    ~Stream() { unwatch(); }
 };
 
 // One nested wait: ended by the player, or by the event loop's own end (the program ends).
@@ -59,6 +86,7 @@ QtSoundDevice::QtSoundDevice() {
 QtSoundDevice::~QtSoundDevice() {
     close();
     dropStream(prepared_);
+    if (inotify_ >= 0) ::close(inotify_);
 }
 
 int QtSoundDevice::bufferMs() const {
@@ -157,14 +185,103 @@ void QtSoundDevice::noteRanDry() {
 bool QtSoundDevice::prepare(const QString& fileName, quint32 volume) {
     dropStream(prepared_);
     prepared_ = makeStream(fileName, volume, true);
+    if (prepared_) watchFile(*prepared_);
     return prepared_ != nullptr;
 }
 
 void QtSoundDevice::release() {
     dropStream(prepared_);
+    // Started ahead for a firing that did not take it: it must not sound on by itself.
+    if (startedAhead_) close();
+}
+
+void QtSoundDevice::watchFile(Stream& s) {
+    if (inotify_ < 0) inotify_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (inotify_ < 0) return;
+    readFileEvents(nullptr);  // what came for the watches given back
+    s.inotify = inotify_;
+    const QByteArray path = QFile::encodeName(s.fileName);
+    const int file = inotify_add_watch(inotify_, path.constData(), FileChanges);
+    if (file < 0) return;
+    s.watches.emplace_back(file, QByteArray());
+    QStringList names{s.fileName};
+    const QString target = QFileInfo(s.fileName).canonicalFilePath();
+    if (!target.isEmpty() && target != QFileInfo(s.fileName).absoluteFilePath()) names << target;
+    for (const QString& name : names) {
+        const QFileInfo info(name);
+        const int folder = inotify_add_watch(
+            inotify_, QFile::encodeName(info.absolutePath()).constData(), NameChanges);
+        if (folder < 0) return;
+        s.watches.emplace_back(folder, QFile::encodeName(info.fileName()));
+    }
+    s.watched = true;
+}
+
+void QtSoundDevice::readFileEvents(Stream* s) {
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(inotify_, buf, sizeof buf);
+        if (n <= 0) return;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            inotify_event e{};
+            std::memcpy(&e, buf + at, sizeof e);
+            const char* name = buf + at + sizeof e;
+            at += ssize_t(sizeof e + e.len);
+            if (!s) continue;
+            if (e.mask & IN_Q_OVERFLOW) s->changed = true;
+            for (const auto& [wd, watchedName] : s->watches) {
+                if (wd != e.wd) continue;
+                // The file itself, the folder itself, or the name that leads to the file.
+                if (watchedName.isEmpty() || e.len == 0 ||
+                    watchedName == QByteArray(name, qsizetype(::strnlen(name, e.len))))
+                    s->changed = true;
+            }
+        }
+    }
+}
+
+bool QtSoundDevice::changedSinceReadied(Stream& s) {
+    if (!s.watched) return true;  // not watched: only a look at the file could tell
+    readFileEvents(&s);
+    return s.changed;
+}
+
+bool QtSoundDevice::startPrepared() {
+    if (!prepared_ || playing_) return false;
+    // Asked of what this process already knows: the server thread's word on the stream, the
+    // kernel's queue of the file's changes. A stale readying is given up, and the firing
+    // opens the file afresh as it would have.
+    if (!prepared_->out || prepared_->out->failed() || changedSinceReadied(*prepared_)) {
+        dropStream(prepared_);
+        return false;
+    }
+    close();
+    current_ = std::move(prepared_);
+    startedAhead_ = true;
+    stopAtEnd();
+    playing_ = true;
+    heard_ = false;
+    giveUp_.setRemainingTime(std::max<qint64>(current_->source->durationMs(), RetryMs));
+    // Only the samples decoded ahead are written now; the feeder reads the file for the rest
+    // (the stream holds bufferMs), after the firing's window work.
+    Stream& s = *current_;
+    const qint64 n = s.out->write(s.pending.constData(), s.pending.size());
+    if (n > 0) {
+        s.wrote = true;
+        heard_ = true;
+        s.pending.remove(0, n);
+    }
+    feeder_.start();
+    s.unwatch();  // after the first samples: the next readying may watch the same file
+    return true;
 }
 
 bool QtSoundDevice::open(const QString& fileName) {
+    if (std::exchange(startedAhead_, false) && current_ && current_->fileName == fileName &&
+        current_->volume == volume_) {
+        // The firing's own open of the sound started ahead: it goes on as it plays.
+        return true;
+    }
     close();
     const bool ready =
         prepared_ && prepared_->fileName == fileName && prepared_->volume == volume_ &&
@@ -174,10 +291,16 @@ bool QtSoundDevice::open(const QString& fileName) {
         }();
     if (ready) {
         current_ = std::move(prepared_);
+        current_->unwatch();
     } else {
         current_ = makeStream(fileName, volume_, false);
         if (!current_) return false;
     }
+    stopAtEnd();
+    return true;
+}
+
+void QtSoundDevice::stopAtEnd() {
     current_->source->onExhausted = [this, sound = ++sounds_] {
         // Let the stream take the last bytes it has just been given before it is stopped:
         // what is still pending goes first (on a busy machine that can be a whole buffer,
@@ -191,7 +314,6 @@ bool QtSoundDevice::open(const QString& fileName) {
             },
             Qt::QueuedConnection);
     };
-    return true;
 }
 
 bool QtSoundDevice::play() {
@@ -276,6 +398,7 @@ void QtSoundDevice::waitWhilePlaying() {
 }
 
 void QtSoundDevice::close() {
+    startedAhead_ = false;
     dropStream(current_);
     finish();
 }

@@ -35,6 +35,7 @@ class QtSoundDevice : public QObject, public SoundDevice {
     void setVolume(quint32 volume) override;
     bool prepare(const QString& fileName, quint32 volume) override;
     void release() override;
+    bool startPrepared() override;
 
     // The stream's buffer: short, until a stream of this player has run dry.
     int bufferMs() const;
@@ -53,9 +54,18 @@ class QtSoundDevice : public QObject, public SoundDevice {
     void feed();
     void applyVolume();
     void noteRanDry();
+    void stopAtEnd();  // the current sound stops once its source is read to the end
+    // The kernel's word on the readied file (see startPrepared): watched from its readying,
+    // so that its start at the firing's second need not look at the file itself.
+    void watchFile(Stream& stream);
+    bool changedSinceReadied(Stream& stream);
+    void readFileEvents(Stream* stream);
 
     std::unique_ptr<Stream> current_;
     std::unique_ptr<Stream> prepared_;
+    // current_ is the readied sound, started by startPrepared and not yet taken by an open.
+    bool startedAhead_ = false;
+    int inotify_ = -1;
     bool playing_ = false;
     bool ranDry_ = false;
     quint64 sounds_ = 0;   // tells a late notice of an old sound from the current one

@@ -79,6 +79,10 @@ void SoundModule::release() {
     if (player_) player_->release();
     if (tones_) tones_->release();
 }
+bool SoundModule::startPrepared() {
+    // Nothing is readied before the module is loaded.
+    return player_ && player_->startPrepared();
+}
 void SoundModule::prepare(const std::vector<Tone>& tones) {
     if (load()) tones_->prepare(tones);
 }

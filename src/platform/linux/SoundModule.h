@@ -26,6 +26,7 @@ class SoundModule : public SoundDevice, public ToneDevice {
     // Readying a signal loads the module too, so that its firing finds it loaded.
     bool prepare(const QString& fileName, quint32 volume) override;
     void release() override;  // of both the player and the tones
+    bool startPrepared() override;
 
     void tone(int frequencyHz, int durationMs) override;
     void prepare(const std::vector<Tone>& tones) override;
