@@ -60,6 +60,13 @@ void TrayShell::moveToTray() {
         hideKeepingPlace();  // no taskbar entry: the icon is the way back
     else
         showMinimizedWindow();  // no tray to go to: a minimised window keeps the program reachable
+    // The tray is followed by the desktop's events; a look shortly after each move as well, so
+    // that a tray host that came or went while the window was on its way (a busy start, a
+    // window manager still taking the window on) never leaves the program out of reach.
+    for (int ms : {1000, 4000})
+        QTimer::singleShot(ms, this, [this] {
+            if (watching_) followTray();
+        });
 }
 
 void TrayShell::followTray() {
