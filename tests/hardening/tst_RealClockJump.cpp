@@ -49,6 +49,9 @@ class RealClockJumpTest : public QObject {
     // In Europe/Berlin, the clock given as seconds since the epoch (so that a wall time of
     // the repeated hour says which of its two passes it is).
     void startBerlinProbe(QProcess& probe, const QString& window, const QDateTime& utc);
+    // The tick probe for the rule window HHMM-HHMM under libfaketime, in the zone tz; the fake
+    // clock's file holds seconds since the epoch when epochSeconds, else a wall time.
+    void startProbe(QProcess& probe, const QString& window, const QString& tz, bool epochSeconds);
     void setClockUtc(const QDateTime& utc);
 
     QTemporaryDir dir_;
@@ -79,22 +82,7 @@ void RealClockJumpTest::jumpIsNoticedByTheNextTick() {
     setClock(QStringLiteral("2024-01-01 08:00:00"));
 
     QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QLatin1String(FakeTimeLib));
-    env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"),
-               dir_.filePath(QStringLiteral("faketime")));
-    env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
-    // An instrumented probe (the sanitizer build) must accept the preloaded library.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
-    probe.setProcessEnvironment(env);
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/programs/zorelik_tick_probe"),
-                {QStringLiteral("0900-0905")});
-    QVERIFY(probe.waitForStarted());
+    startProbe(probe, QStringLiteral("0900-0905"), QStringLiteral("UTC"), false);
 
     // Two ticks at 08:00: the probe runs under the fake clock, the rule waits.
     QStringList lines = readUntil(probe, QStringLiteral("tick 2024-01-01T08:00"), 5000);
@@ -134,17 +122,17 @@ void RealClockJumpTest::setClockUtc(const QDateTime& utc) {
     setClock(QString::number(utc.toSecsSinceEpoch()));
 }
 
-void RealClockJumpTest::startBerlinProbe(QProcess& probe, const QString& window,
-                                         const QDateTime& utc) {
-    setClockUtc(utc);
+void RealClockJumpTest::startProbe(QProcess& probe, const QString& window, const QString& tz,
+                                   bool epochSeconds) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LD_PRELOAD"), QLatin1String(FakeTimeLib));
     env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"),
                dir_.filePath(QStringLiteral("faketime")));
-    env.insert(QStringLiteral("FAKETIME_FMT"), QStringLiteral("%s"));
+    if (epochSeconds) env.insert(QStringLiteral("FAKETIME_FMT"), QStringLiteral("%s"));
     env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
     env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    env.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    env.insert(QStringLiteral("TZ"), tz);
+    // An instrumented probe (the sanitizer build) must accept the preloaded library.
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
     env.insert(QStringLiteral("ASAN_OPTIONS"),
                asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
@@ -152,6 +140,12 @@ void RealClockJumpTest::startBerlinProbe(QProcess& probe, const QString& window,
     probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/programs/zorelik_tick_probe"), {window});
     QVERIFY(probe.waitForStarted());
+}
+
+void RealClockJumpTest::startBerlinProbe(QProcess& probe, const QString& window,
+                                         const QDateTime& utc) {
+    setClockUtc(utc);
+    startProbe(probe, window, QStringLiteral("Europe/Berlin"), true);
 }
 
 // The fake clock restarts on a whole second at about the moment the tick runs, so a tick may
@@ -235,22 +229,7 @@ void RealClockJumpTest::zoneChangeIsFollowed() {
     // 08:59:40 UTC is 17:59:40 in Tokyo (nine hours east, no daylight saving).
     setClockUtc(QDateTime(QDate(2024, 1, 1), QTime(8, 59, 40), Qt::UTC));
     QProcess probe;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LD_PRELOAD"), QLatin1String(FakeTimeLib));
-    env.insert(QStringLiteral("FAKETIME_TIMESTAMP_FILE"),
-               dir_.filePath(QStringLiteral("faketime")));
-    env.insert(QStringLiteral("FAKETIME_FMT"), QStringLiteral("%s"));
-    env.insert(QStringLiteral("FAKETIME_NO_CACHE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("FAKETIME_DONT_FAKE_MONOTONIC"), QStringLiteral("1"));
-    env.insert(QStringLiteral("TZ"), u':' + zone);
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("verify_asan_link_order=0"));
-    probe.setProcessEnvironment(env);
-    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    probe.start(QStringLiteral(ZORELIK_BUILD_DIR "/tests/programs/zorelik_tick_probe"),
-                {QStringLiteral("1800-1801")});
-    QVERIFY(probe.waitForStarted());
+    startProbe(probe, QStringLiteral("1800-1801"), u':' + zone, true);
     QStringList lines = readUntil(probe, QStringLiteral("tick 2024-01-01T08:59:4"), 5000);
     QVERIFY2(!lines.isEmpty() && lines.back().startsWith(u"tick 2024-01-01T08:59:4"),
              qPrintable(lines.join(u'\n')));
