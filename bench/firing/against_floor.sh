@@ -31,6 +31,7 @@ set -euo pipefail
 # All in one function, read whole before it runs: the file may change while it runs.
 main() {
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/settings.sh"
 build=$(cd "${BUILD_DIR:-$root/build-ci}" && pwd)
 before=${BEFORE_DIR:+$(cd "$BEFORE_DIR" && pwd)}
 firings=${1:-20}
@@ -70,12 +71,7 @@ make_copy() {  # NAME BUILD PHASE-IN-MINUTE
     for ((k = ${#rules[@]} + 1; k <= 21; k++)); do
         rules+=("Q$k,T,0000-2359,0:0000000,0,0,1:$stamp $work/never")
     done
-    {
-        printf '[Main]\r\nRingOnEvent=0\r\nScreenSaverOff=0\r\n'
-        printf '[TVConfig]\r\nTVPath=\r\nTVTitle=XYZ\r\n'
-        printf '[Scheduler]\r\nRightsAmount=%d\r\n' "${#rules[@]}"
-        for k in "${!rules[@]}"; do printf 'Right%d=%s\r\n' "$((k + 1))" "${rules[$k]}"; done
-    } >"$dir/zorelik.INI"
+    bench_settings "$dir/zorelik.INI" "${rules[@]}"
     echo "$off"
 }
 declare -A offset

@@ -22,6 +22,7 @@
 # KEEP_WORK=1 keeps the folder with the raw stamps.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/settings.sh"
 build=$(cd "${BUILD_DIR:-$root/build}" && pwd)
 kind=${1:?usage: run.sh wav|melody|program [FIRINGS]}
 firings=${2:-20}
@@ -53,12 +54,7 @@ done
 for ((k = ${#rules[@]} + 1; k <= 21; k++)); do
     rules+=("Q$k,T,0000-2359,0:0000000,0,0,1:$stamp $work/never")
 done
-{
-    printf '[Main]\r\nRingOnEvent=0\r\nScreenSaverOff=0\r\n'
-    printf '[TVConfig]\r\nTVPath=\r\nTVTitle=XYZ\r\n'
-    printf '[Scheduler]\r\nRightsAmount=%d\r\n' "${#rules[@]}"
-    for k in "${!rules[@]}"; do printf 'Right%d=%s\r\n' "$((k + 1))" "${rules[$k]}"; done
-} >"$work/zorelik.INI"
+bench_settings "$work/zorelik.INI" "${rules[@]}"
 
 stop_all() {
     [ -z "$monitor_pid" ] || { kill "$monitor_pid" 2>/dev/null; wait "$monitor_pid" 2>/dev/null; } || true

@@ -11,6 +11,7 @@
 # BUILD_DIR picks the build for the default program and the bare tray (default: build-ci).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/settings.sh"
 build=$(cd "${BUILD_DIR:-$root/build-ci}" && pwd)
 desk=""
 if [ "${1:-}" = "--sni" ]; then desk=sni; shift; fi
@@ -33,13 +34,9 @@ stop_all() {
 # Each program runs as a copy in a folder of its own, its settings file beside it: 21 enabled
 # rules whose days never come, so that each is evaluated in full and none is due.
 settings() {
-    local k
-    {
-        printf '[Main]\r\nRingOnEvent=0\r\nScreenSaverOff=0\r\n'
-        printf '[TVConfig]\r\nTVPath=\r\nTVTitle=XYZ\r\n'
-        printf '[Scheduler]\r\nRightsAmount=21\r\n'
-        for k in $(seq 1 21); do printf 'Right%d=Q%d,T,0000-2359,0:0000000,0,0,1:/bin/true\r\n' "$k" "$k"; done
-    } >"$1"
+    local k rules=()
+    for k in $(seq 1 21); do rules+=("Q$k,T,0000-2359,0:0000000,0,0,1:/bin/true"); done
+    bench_settings "$1" "${rules[@]}"
 }
 
 start() {  # start NAME PROGRAM [SETTINGS]

@@ -18,6 +18,7 @@
 # settings are left alone.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/settings.sh"
 build=${BUILD_DIR:-$root/build-ci}
 mode=${1:?usage: whole_program.sh latency|ticks|idle [COUNT]}
 count=${2:-}
@@ -40,12 +41,7 @@ quiet_rules() {
 
 write_settings() {
     local k
-    {
-        printf '[Main]\r\nRingOnEvent=0\r\nScreenSaverOff=0\r\n'
-        printf '[TVConfig]\r\nTVPath=\r\nTVTitle=XYZ\r\n'
-        printf '[Scheduler]\r\nRightsAmount=%d\r\n' "${#rules[@]}"
-        for k in "${!rules[@]}"; do printf 'Right%d=%s\r\n' "$((k + 1))" "${rules[$k]}"; done
-    } >"$work/zorelik.INI"
+    bench_settings "$work/zorelik.INI" "${rules[@]}"
 }
 
 start_program() {

@@ -13,6 +13,7 @@
 # waited for are one round trip. BUILD_DIR picks the build (default: build-ci).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/bench/settings.sh"
 build=$(cd "${BUILD_DIR:-$root/build-ci}" && pwd)
 shim="$build/bench/x11/reply_waits.so"
 [ -e "$shim" ] || { echo "build first: cmake --build --preset ci" >&2; exit 2; }
@@ -24,12 +25,7 @@ sox -q -n -r 44100 -c 1 -b 16 "$work/ring.wav" synth 0.3 sine 880 gain -3
 now=$(date +%s)
 minute=$(((now + 20) / 60 * 60 + 60))
 hm=$(date -d "@$minute" +%H%M)
-{
-    printf '[Main]\r\nRingOnEvent=0\r\nScreenSaverOff=0\r\n'
-    printf '[TVConfig]\r\nTVPath=\r\nTVTitle=XYZ\r\n'
-    printf '[Scheduler]\r\nRightsAmount=1\r\nRight1=F,T,%s-%s,0:1111111,1:%s,0,1:\r\n' \
-        "$hm" "$hm" "$work/ring.wav"
-} >"$work/zorelik.INI"
+bench_settings "$work/zorelik.INI" "F,T,$hm-$hm,0:1111111,1:$work/ring.wav,0,1:"
 
 pid=""
 source "$root/scripts/desktop.sh"
