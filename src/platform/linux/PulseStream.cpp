@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 namespace zorelik {
 
@@ -193,6 +194,10 @@ PulseStream::~PulseStream() {
     Lock lock(s.loop);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+    if (drain_) {
+        pa_operation_cancel(drain_);  // its callback is not called after this
+        pa_operation_unref(drain_);
+    }
     if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) pa_stream_disconnect(stream_);
     pa_stream_unref(stream_);
 }
@@ -237,6 +242,30 @@ qint64 PulseStream::write(const char* data, qint64 size) {
     const size_t n = std::min(room, size_t(size));
     if (pa_stream_write(stream_, data, n, nullptr, 0, PA_SEEK_RELATIVE) < 0) return 0;
     return qint64(n);
+}
+
+void PulseStream::drain(std::function<void()> done) {
+    onDrained_ = std::move(done);
+    if (!failed() && !drain_) {
+        Lock lock(TheServer().loop);
+        if (pa_stream_get_state(stream_) == PA_STREAM_READY)
+            drain_ = pa_stream_drain(stream_, &PulseStream::drained, this);
+    }
+    if (!drain_) tellDrained();
+}
+
+// In the server's thread, with the loop locked.
+void PulseStream::drained(pa_stream*, int, void* p) {
+    static_cast<PulseStream*>(p)->tellDrained();
+}
+
+void PulseStream::tellDrained() {
+    QMetaObject::invokeMethod(
+        this,
+        [this, alive = alive_] {
+            if (alive->load() && onDrained_) std::exchange(onDrained_, nullptr)();
+        },
+        Qt::QueuedConnection);
 }
 
 void PulseStream::setCorked(bool corked) {

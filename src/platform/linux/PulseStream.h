@@ -9,6 +9,7 @@
 #include <memory>
 
 struct pa_stream;
+struct pa_operation;
 
 namespace zorelik {
 
@@ -34,6 +35,10 @@ class PulseStream : public QObject {
     // Writes what fits now; returns how many bytes were taken.
     qint64 write(const char* data, qint64 size);
     void setCorked(bool corked);
+    // Asks the server to play out everything written; done runs in the thread that made the
+    // stream once it has, or at once when the stream can no longer play. Not before a
+    // disconnect of the stream, which drops what it still holds.
+    void drain(std::function<void()> done);
 
     // Says once on stderr that a sound could not be played for want of a server; said again
     // only after a stream has been opened since.
@@ -48,9 +53,13 @@ class PulseStream : public QObject {
     PulseStream() = default;
     static void stateChanged(pa_stream* stream, void* self);
     static void underflowed(pa_stream* stream, void* self);
+    static void drained(pa_stream* stream, int success, void* self);
+    void tellDrained();
 
     pa_stream* stream_ = nullptr;
     qint64 bufferBytes_ = 0;
+    pa_operation* drain_ = nullptr;
+    std::function<void()> onDrained_;
     std::atomic<bool> failed_{false};
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 };

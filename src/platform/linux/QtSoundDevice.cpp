@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,8 @@ constexpr int TailMarginMs = 20;
 // How often a sound whose server is away looks for it again: a server that is back is heard
 // within this time.
 constexpr int RetryMs = 50;
+// The longest a sound's end waits for the server to play out what it holds.
+constexpr int DrainLimitMs = 1000;
 
 // What makes a readied file stale: the file written, touched or gone; a name that leads to it
 // made to lead elsewhere (a save that renames a new file over the old one).
@@ -50,9 +53,10 @@ struct QtSoundDevice::Stream {
     std::unique_ptr<SoundFileSource> source;
     std::unique_ptr<PulseStream> out;  // null while there is no server: nothing plays
     bool corked = false;
-    QByteArray pending;  // read from the file, not yet taken by the stream
-    bool wrote = false;  // the stream has had its first samples
-    bool ended = false;  // the file and its tail are read: it stops once pending is written
+    QByteArray pending;     // read from the file, not yet taken by the stream
+    bool wrote = false;     // the stream has had its first samples
+    bool ended = false;     // the file and its tail are read: it ends once pending is written
+    bool draining = false;  // all written: it stops once the server has played it out
 
     // While readied: the kernel's watches on the file (no name) and on the folders of the
     // names that lead to it (that name). Watched is false when they could not all be set.
@@ -147,6 +151,11 @@ void QtSoundDevice::outputFailed(quint64 id) {
     if (!current_ || current_->id != id) return;
     current_->out.reset();
     current_->corked = false;
+    // All of it was written: what the server held went with it.
+    if (current_->draining) {
+        stop();
+        return;
+    }
     // What plays now waits for the server, and goes on from here once it is back.
     feeder_.stop();
     if (playing_) retry_.start();
@@ -310,7 +319,7 @@ void QtSoundDevice::stopAtEnd() {
             [this, sound] {
                 if (sound != sounds_ || !current_) return;
                 current_->ended = true;
-                if (current_->pending.isEmpty() || !current_->out) stop();
+                if (current_->pending.isEmpty() || !current_->out) endWhenPlayed();
             },
             Qt::QueuedConnection);
     };
@@ -357,10 +366,35 @@ void QtSoundDevice::feed() {
         heard_ = true;
         s.pending.remove(0, n);
         if (s.ended && s.pending.isEmpty()) {
-            stop();
+            endWhenPlayed();
             return;
         }
     }
+}
+
+void QtSoundDevice::endWhenPlayed() {
+    if (!current_ || !current_->out) {
+        stop();
+        return;
+    }
+    if (std::exchange(current_->draining, true)) return;
+    feeder_.stop();  // nothing is left to write
+    // A stream given back drops what the server still holds of it: on a busy machine, the
+    // sound's last samples. It is given back once the server has played it all, or after a
+    // time that a server that still answers never needs.
+    const quint64 sound = sounds_;
+    current_->out->drain([this, sound] {
+        // Not from inside the stream's own notice: the stream is deleted here.
+        QMetaObject::invokeMethod(
+            this,
+            [this, sound] {
+                if (sound == sounds_) stop();
+            },
+            Qt::QueuedConnection);
+    });
+    QTimer::singleShot(bufferMs() + DrainLimitMs, this, [this, sound] {
+        if (sound == sounds_ && playing_ && current_ && current_->draining) stop();
+    });
 }
 
 void QtSoundDevice::stop() {

@@ -54,7 +54,8 @@ class QtSoundDevice : public QObject, public SoundDevice {
     void feed();
     void applyVolume();
     void noteRanDry();
-    void stopAtEnd();  // the current sound stops once its source is read to the end
+    void endWhenPlayed();  // all is written: stops once the server has played it out
+    void stopAtEnd();      // the current sound stops once its source is read to the end
     // The kernel's word on the readied file (see startPrepared): watched from its readying,
     // so that its start at the firing's second need not look at the file itself.
     void watchFile(Stream& stream);
