@@ -370,7 +370,9 @@ class SignalSoundTest : public QObject {
             signal.ReleaseSignal();
         });
         QCOMPARE(didStart, started);
-        const QString wrong = mismatch(runs, {{first, 900}, {1320, 100}});
+        // The octave from 660 Hz to 1320 Hz costs the tone finder a few of its 5 ms frames at the
+        // step; the whole, from the first tone's start to the last one's end, stays exact.
+        const QString wrong = mismatch(runs, {{first, 900}, {1320, 100, 25}});
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QVERIFY2(near(runs[1].startMs + runs[1].lengthMs - runs[0].startMs, 1000, 5),
                  "the sound as a whole is not as long as the file");
