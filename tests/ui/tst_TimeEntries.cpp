@@ -187,7 +187,9 @@ class TimeEntriesTest : public QObject {
         QFETCH(bool, fires);
         QCOMPARE(r.launcher.launches.size(), fires ? 1 : 0);
         QVERIFY(r.errors.isEmpty());
-        QCOMPARE(r.h.reports.size(), fires ? 0 : 1);
+        // The refusal's box comes from the event loop, which a busy machine may take a moment
+        // to reach.
+        QTRY_COMPARE(r.h.reports.size(), fires ? 0 : 1);
     }
 
     // The old form of a time with an empty tens of hours still loads, shows as such, and
