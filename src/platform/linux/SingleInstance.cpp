@@ -152,8 +152,9 @@ SingleInstance::Outcome SingleInstance::start() {
         return Outcome::Failed;
     }
     // Starts at the same moment find each other here: one takes the lock, the others wait
-    // for it to listen and then ask it to come up.
-    QDeadlineTimer deadline(5000);
+    // for it to listen and then ask it to come up. The first answers from its event loop,
+    // which a slow machine may reach only seconds after it listens: the others keep asking.
+    QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
         if (askRunning(socketPath_)) return Outcome::Activated;
         for (const QString& other : alsoAsked_)
