@@ -371,10 +371,11 @@ class SignalSoundTest : public QObject {
         });
         QCOMPARE(didStart, started);
         // The octave from 660 Hz to 1320 Hz costs the tone finder a few of its 5 ms frames at the
-        // step; the whole, from the first tone's start to the last one's end, stays exact.
+        // step, or splits the high tone there; the whole, from the first tone's start to the
+        // last one's end, stays exact.
         const QString wrong = mismatch(runs, {{first, 900}, {1320, 100, 25}});
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
-        QVERIFY2(near(runs[1].startMs + runs[1].lengthMs - runs[0].startMs, 1000, 5),
+        QVERIFY2(near(runs.back().startMs + runs.back().lengthMs - runs[0].startMs, 1000, 5),
                  "the sound as a whole is not as long as the file");
         QCOMPARE(player.volume(), std::optional<quint32>(0xFFFFFFFFu));
     }
