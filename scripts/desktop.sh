@@ -42,6 +42,16 @@ desktop_wait() {  # desktop_wait SECONDS COMMAND...: retry COMMAND until it succ
     done
 }
 
+# desktop_shown_window PID TITLE: prints the program's main window while it is mapped; the tray
+# icon's small window can carry the same name.
+desktop_shown_window() {
+    local w found=1
+    for w in $(xdotool search --onlyvisible --pid "$1" --name "$2" 2>/dev/null); do
+        [ "$(xwininfo -id "$w" | sed -n 's/.*Width: *//p')" -gt 200 ] && { echo "$w"; found=0; }
+    done
+    return $found
+}
+
 desktop_start() {
     local run; run=$(mkdir -p "$1" && cd "$1" && pwd); shift
     local opts=" $* "

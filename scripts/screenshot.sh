@@ -26,14 +26,7 @@ desktop_wait 20 xdotool search --pid "$pid" --name "$title" ||
   { cat "$run/zorelik.log" >&2; echo "no main window" >&2; exit 1; }
 # It starts in the tray; a second start brings the running one's window up.
 timeout 10 "$run/bin/zorelik" >>"$run/zorelik.log" 2>&1 || true
-# The main window when it is mapped (the tray icon's small window can carry the same name).
-visible() {
-  local w found=1
-  for w in $(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null); do
-    [ "$(xwininfo -id "$w" | sed -n 's/.*Width: *//p')" -gt 200 ] && { echo "$w"; found=0; }
-  done
-  return $found
-}
+visible() { desktop_shown_window "$pid" "$title"; }  # the main window while it is mapped
 desktop_wait 10 visible || { cat "$run/zorelik.log" >&2; echo "the window did not come up" >&2; exit 1; }
 win=$(visible | head -n1)
 xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true

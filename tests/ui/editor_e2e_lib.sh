@@ -5,6 +5,7 @@
 # and the program's texts are Russian: a shell with no locale (LANG unset, as after su -) would
 # type and find nothing.
 export LC_ALL=C.UTF-8
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/desktop.sh"
 
 # e2e_own_desktop NAME SCRIPT ARGS...: runs SCRIPT again inside a desktop of its own and exits
 # with its status, so that the mouse and keyboard it drives never meet other tests' windows;
@@ -63,14 +64,7 @@ gone() { ! box "$1"; }
 no_box() { ! box "$report" >/dev/null 2>&1 && ! box "$message" >/dev/null 2>&1; }
 fired_count() { [ -f "$fired" ] && wc -l <"$fired" || echo 0; }
 fired_is() { [ "$(fired_count)" -eq "$1" ]; }
-# The main window when it is mapped (the tray icon's small window can carry the same name).
-visible() {
-  local w found=1
-  for w in $(xdotool search --onlyvisible --pid "$pid" --name "$title" 2>/dev/null); do
-    [ "$(xwininfo -id "$w" | sed -n 's/.*Width: *//p')" -gt 200 ] && { echo "$w"; found=0; }
-  done
-  return $found
-}
+visible() { desktop_shown_window "$pid" "$title"; }  # the main window while it is mapped
 # A click at a point of the editor ($left, $top and $menu: the window's corner, found by the
 # script's locate) and keys for the focused window.
 click() {
