@@ -65,7 +65,9 @@ struct Run {
     fs::path dir;
 };
 
-Run Start(const fs::path& program) {
+// started: when the program's process was spawned (its copy made before, so that the copy of a
+// large build is not counted as its start).
+Run Start(const fs::path& program, Clock::time_point* started = nullptr) {
     Run run;
     char tmpl[] = "/tmp/shell-probe.XXXXXX";
     run.dir = mkdtemp(tmpl);
@@ -77,6 +79,7 @@ Run Start(const fs::path& program) {
     if (fs::exists(modules)) fs::create_directory_symlink(modules, run.dir / "lib");
     const std::string path = copy.string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+    if (started) *started = Clock::now();
     posix_spawn(&run.pid, path.c_str(), nullptr, nullptr, argv, environ);
     return run;
 }
@@ -113,8 +116,8 @@ int main(int argc, char** argv) {
         const int runs = argc > 3 ? std::atoi(argv[3]) : 10;
         std::vector<double> ms;
         for (int i = 0; i < runs; ++i) {
-            const auto t0 = Clock::now();
-            Run run = Start(program);
+            Clock::time_point t0;
+            Run run = Start(program, &t0);
             while (!Docked(c, root, name, false)) {
                 if (Clock::now() - t0 > std::chrono::seconds(10)) break;
                 std::this_thread::sleep_for(std::chrono::microseconds(500));

@@ -41,13 +41,16 @@ struct Run {
     QProcess process;
 };
 
-void Start(Run& run, const QString& program) {
+// timer: started as the program's process is (its copy made before, so that the copy of a
+// large build is not counted as its start).
+void Start(Run& run, const QString& program, QElapsedTimer* timer = nullptr) {
     const QString copy = run.dir.filePath(QFileInfo(program).fileName());
     QFile::copy(program, copy);
     // The program's sound module, where it looks beside itself (the bare program has none).
     const QString modules = QFileInfo(program).absolutePath() + QStringLiteral("/lib");
     if (QFileInfo::exists(modules)) QFile::link(modules, run.dir.filePath(QStringLiteral("lib")));
     run.process.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (timer) timer->start();
     run.process.start(copy, {});
     run.process.waitForStarted();
 }
@@ -87,8 +90,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < runs; ++i) {
             Run run;
             QElapsedTimer t;
-            t.start();
-            Start(run, program);
+            Start(run, program, &t);
             while (!Registered(bus, run.process.processId()) && t.elapsed() < 10000)
                 QThread::usleep(500);
             ms.push_back(double(t.nsecsElapsed()) / 1e6);

@@ -54,16 +54,26 @@ constexpr int kGapBlanks = 34;
 }  // namespace
 
 RuleEditor::RuleEditor(RuleStore& store, Settings& settings, UserOptions& options, QWidget* parent)
-    : QWidget(parent),
-      store_(store),
-      settings_(settings),
-      options_(options),
-      ui_(new Ui::RuleEditor) {
-    ui_->setupUi(this);
+    : QWidget(parent), store_(store), settings_(settings), options_(options) {
     QFont small = font();
     small.setPixelSize(11);
     setFont(small);
     setFixedSize(FixedWidth, FixedHeight);
+}
+
+bool RuleEditor::event(QEvent* e) {
+    // Shown, drawn ahead of a firing or asked for its layout: the fields are needed now.
+    // (Every widget asks to be polished from the event loop after it is made: not this one,
+    // while it is not needed.)
+    if (e->type() == QEvent::PolishRequest && !ui_) return true;
+    if (e->type() == QEvent::Polish) ensureBuilt();
+    return QWidget::event(e);
+}
+
+void RuleEditor::ensureBuilt() {
+    if (ui_) return;
+    ui_ = std::make_unique<Ui::RuleEditor>();
+    ui_->setupUi(this);
     // Compact rows: every field of the rule has to fit the window's working area.
     for (QWidget* w : findChildren<QWidget*>())
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w) ||
@@ -115,6 +125,7 @@ RuleEditor::RuleEditor(RuleStore& store, Settings& settings, UserOptions& option
         QString why;
         if (!file.isEmpty() && !chooseWaveFile(file, &why)) ShowMessageBox(why, window());
     });
+    const QString caption = statusCaption_;
     statusCaption_ = ui_->GroupBox1->title();
     ui_->DateEdit1->raise();
     ui_->RadioGroup1Item1->installEventFilter(this);
@@ -129,6 +140,28 @@ RuleEditor::RuleEditor(RuleStore& store, Settings& settings, UserOptions& option
     nameControls();
     applyPeriodEnabling();
     connectFields();
+    takeWhatCameBefore(caption);
+}
+
+void RuleEditor::takeWhatCameBefore(const QString& caption) {
+    // What the load and the ticks gave the list before it existed, in their order; the fields
+    // then store the shown rule as they did at the load, and a save at this moment would
+    // write what no one changed.
+    const Unbuilt was = std::exchange(unbuilt_, {});
+    const Nest replay(replaying_);
+    if (was.day.isValid()) setDates(was.day);
+    for (const auto& [text, checked] : was.rows) addRuleRow(text, checked);
+    if (was.selected >= 0) selectRuleRow(was.selected);
+    if (was.shown >= 0) {
+        try {
+            ShowRule(was.shown);
+        } catch (const AppError&) {
+            // Told at the load; the fields stay closed and say why.
+        }
+    } else if (!unshowable_.isEmpty()) {
+        markUnshowable(std::exchange(unshowable_, {}));
+    }
+    if (!caption.isNull()) setGroupCaption(caption);
 }
 
 void RuleEditor::nameControls() {
@@ -232,19 +265,27 @@ void RuleEditor::setTvWindow(TForm2* tv) {
 }
 
 void RuleEditor::setDates(const QDate& day) {
+    if (!ui_) {
+        unbuilt_.day = day;
+        return;
+    }
     ui_->DateEdit1->setDate(day);
     ui_->DateEdit2->setDate(day);
 }
 
 bool RuleEditor::ringOnEvent() const {
-    return ui_->CheckBox8->isChecked();
+    return ui_ ? ui_->CheckBox8->isChecked() : options_.ringOnEvent;
 }
 void RuleEditor::setRingOnEvent(bool on) {
     options_.ringOnEvent = on;
-    ui_->CheckBox8->setChecked(on);
+    if (ui_) ui_->CheckBox8->setChecked(on);
 }
 
 void RuleEditor::addRuleRow(const QString& text, bool checked) {
+    if (!ui_) {
+        unbuilt_.rows.push_back({text, checked});
+        return;
+    }
     const Nest program(programSet_);
     auto* row = new QListWidgetItem(text);
     row->setToolTip(text);
@@ -255,6 +296,10 @@ void RuleEditor::addRuleRow(const QString& text, bool checked) {
 }
 
 void RuleEditor::selectRuleRow(int row) {
+    if (!ui_) {
+        unbuilt_.selected = row;
+        return;
+    }
     const Nest program(programSet_);
     // Scrolling a list that has just come on screen cost a firing 3-4 ms before its signal and
     // program (measured): the list scrolls to the row from the event loop instead.
@@ -268,16 +313,17 @@ void RuleEditor::selectRuleRow(int row) {
 }
 
 int RuleEditor::selectedRow() const {
-    return ui_->CheckListBox1->currentRow();
+    return ui_ ? ui_->CheckListBox1->currentRow() : unbuilt_.selected;
 }
 int RuleEditor::ruleRowCount() const {
-    return ui_->CheckListBox1->count();
+    return ui_ ? ui_->CheckListBox1->count() : int(unbuilt_.rows.size());
 }
 QString RuleEditor::ruleRowText(int row) const {
-    return ui_->CheckListBox1->item(row)->text();
+    return ui_ ? ui_->CheckListBox1->item(row)->text() : unbuilt_.rows.at(row).first;
 }
 bool RuleEditor::ruleRowChecked(int row) const {
-    return ui_->CheckListBox1->item(row)->checkState() == Qt::Checked;
+    return ui_ ? ui_->CheckListBox1->item(row)->checkState() == Qt::Checked
+               : unbuilt_.rows.at(row).second;
 }
 
 void RuleEditor::setRowText(int row, const QString& text) {
@@ -295,6 +341,10 @@ void RuleEditor::setRowChecked(int row, bool checked) {
 }
 
 void RuleEditor::setGroupCaption(const QString& caption) {
+    if (!ui_) {
+        statusCaption_ = caption;
+        return;
+    }
     // Every tick sets it, mostly to what it says already: an unchanged caption tells the
     // accessibility layer nothing new.
     if (caption == statusCaption_ && ui_->GroupBox1->accessibleName() == caption.trimmed() &&
@@ -333,6 +383,7 @@ std::array<MaskedField*, 4> RuleEditor::entryFields() const {
 }
 
 void RuleEditor::commitEntries() {
+    if (!ui_) return;  // nothing typed
     for (MaskedField* field : entryFields()) field->commitEntry(false);
 }
 
@@ -385,11 +436,12 @@ void RuleEditor::BitBtn3Click() {
     // between would be overwritten by that one anyway.
     if (showing_) return;
     const int row = selectedRow();
-    if (row >= 0 && row == shownIndex_ && row < store_.RuleCount) StoreRule(row);
-    settings_.SaveSettings();
+    if (ui_ && row >= 0 && row == shownIndex_ && row < store_.RuleCount) StoreRule(row);
+    if (!replaying_) settings_.SaveSettings();
 }
 
 void RuleEditor::RadioGroup1Click() {
+    ensureBuilt();
     applyPeriodEnabling();
     BitBtn3Click();
 }
@@ -407,6 +459,7 @@ void RuleEditor::applyPeriodEnabling() {
 }
 
 void RuleEditor::StoreRule(int index) {
+    ensureBuilt();
     RuleFields r;
     r.name = ui_->EventName->text();
     r.enabled = index < ruleRowCount() && ruleRowChecked(index);
@@ -439,6 +492,25 @@ void RuleEditor::StoreRule(int index) {
 
 void RuleEditor::ShowRule(int index) {
     if (index < 0 || index >= store_.RuleCount) return;
+    // At the load the rule is only read: it is told now if it cannot be shown, and the fields
+    // take it when they are first needed. Once the program runs (a firing, an edit), they
+    // are made now.
+    if (!ui_ && !settings_.AppRunning) {
+        unbuilt_.shown = -1;
+        RuleFields r;
+        try {
+            r = ReadRuleFields(store_.Rules[index]);
+        } catch (const AppError& e) {
+            unshowable_ = e.message();
+            throw;
+        }
+        unshowable_.clear();
+        // The signal box, as the fields will set it.
+        options_.ringOnEvent = r.signalOn;
+        unbuilt_.shown = index;
+        return;
+    }
+    ensureBuilt();
     // Read the whole text first: one that does not convert leaves every field and the rule
     // as they are. (The stores below would otherwise change the rule while it is read.)
     shownIndex_ = -1;
@@ -486,6 +558,7 @@ void RuleEditor::ShowRule(int index) {
 }
 
 void RuleEditor::CheckListBox1Click() {
+    ensureBuilt();
     const int row = selectedRow();
     if (row >= 0) ShowRule(row);
     setGroupCaption(QStringLiteral(" Текущее правило (состояние: определяется...)"));
@@ -499,6 +572,7 @@ void RuleEditor::CheckListBox1ClickCheck(int row) {
 }
 
 void RuleEditor::BitBtn1Click() {
+    ensureBuilt();
     if (store_.full()) return;
     const int k = store_.AppendRule();
     if (k < 0) return;
@@ -509,6 +583,7 @@ void RuleEditor::BitBtn1Click() {
 }
 
 void RuleEditor::BitBtn2Click() {
+    ensureBuilt();
     const int s = selectedRow();
     if (s < 0 || s >= store_.RuleCount) return;
     store_.DeleteRule(s);
@@ -537,6 +612,7 @@ void RuleEditor::BitBtn5Click() {
 }
 
 bool RuleEditor::chooseWaveFile(const QString& path, QString* why) {
+    ensureBuilt();
     // The same limits as typing: the rule text must read the name back unchanged.
     if (ui_->WaveFile->refusedCount(path) > 0) {
         QApplication::beep();
@@ -559,6 +635,7 @@ bool RuleEditor::chooseWaveFile(const QString& path, QString* why) {
 }
 
 void RuleEditor::WaveTestClick() {
+    ensureBuilt();
     if (signal_) signal_->TestSignal(ui_->WaveFile->text());
 }
 

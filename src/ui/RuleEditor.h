@@ -11,6 +11,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
@@ -87,7 +89,14 @@ class RuleEditor : public QWidget, public RuleList {
     QString ruleRowText(int row) const;
     bool ruleRowChecked(int row) const;
 
+  protected:
+    bool event(QEvent* e) override;
+
   private:
+    // The widgets are made when first needed (shown, readied for a firing, edited, a rule
+    // shown while the program runs): a program that sits in the tray never loads the fonts.
+    void ensureBuilt();
+    void takeWhatCameBefore(const QString& caption);
     void connectFields();
     void placeDateFields();
     void applyPeriodEnabling();
@@ -116,6 +125,15 @@ class RuleEditor : public QWidget, public RuleList {
     int shownIndex_ = -1;              // the rule the fields were loaded from
     QString statusCaption_;            // the tick's caption for GroupBox1
     QString unshowable_;               // why the selected rule is not in the fields, or empty
+    int replaying_ = 0;                // > 0 while the widgets take what came before them
+    // What the list was given before its widgets existed.
+    struct Unbuilt {
+        QDate day;
+        std::vector<std::pair<QString, bool>> rows;
+        int selected = -1;
+        int shown = -1;  // the rule the load showed, read and found good
+    };
+    Unbuilt unbuilt_;
 };
 
 }  // namespace zorelik

@@ -190,6 +190,10 @@ void TForm1::changeEvent(QEvent* event) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The client area's polish would polish the rule editor in it, which makes its fields
+    // (see event()).
+    if (event->type() == QEvent::PolishRequest && !statusBar_ && watched == ui_->ClientArea)
+        return true;
     if (event->type() == QEvent::KeyPress &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         auto* widget = qobject_cast<QWidget*>(watched);
@@ -244,7 +248,25 @@ void TForm1::N6Click() {
 }
 
 void TForm1::setStatusLine(const QString& text) {
-    ui_->StatusBar1->showMessage(text);
+    statusLine_ = text;
+    if (statusBar_) statusBar_->showMessage(text);
+}
+
+bool TForm1::event(QEvent* event) {
+    // A status bar measures its text as it is made, which loads the fonts: it is made for the
+    // first showing (or the drawing ahead of a firing), not while the program sits in the tray.
+    // Every widget asks to be polished from the event loop after it is made; the window does
+    // that when it is first needed instead.
+    if (event->type() == QEvent::PolishRequest && !statusBar_) return true;
+    if (event->type() == QEvent::Polish && !statusBar_) {
+        statusBar_ = new QStatusBar(this);
+        statusBar_->setObjectName(QStringLiteral("StatusBar1"));
+        statusBar_->setFixedHeight(19);
+        statusBar_->setSizeGripEnabled(false);
+        setStatusBar(statusBar_);
+        if (!statusLine_.isEmpty()) statusBar_->showMessage(statusLine_);
+    }
+    return QMainWindow::event(event);
 }
 
 void TForm1::startTick() {

@@ -100,6 +100,7 @@ class TForm1 : public QMainWindow {
     void mainWindowClosed();
 
   protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -123,6 +124,8 @@ class TForm1 : public QMainWindow {
     QPointer<FormPlacement> tvPlacement_;  // goes with the TV window
     QString placementFile_;
     bool sessionEnding_ = false;
+    QStatusBar* statusBar_ = nullptr;  // made for the first showing
+    QString statusLine_;
 };
 
 }  // namespace zorelik

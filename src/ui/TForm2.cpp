@@ -6,6 +6,7 @@
 #include "ui/ErrorReport.h"
 #include "ui_TForm2.h"
 
+#include <QEvent>
 #include <QShortcut>
 
 namespace zorelik {
@@ -13,14 +14,36 @@ namespace zorelik {
 TForm2::TForm2(UserOptions& options, std::function<void()> clickSave, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
-      ui_(new Ui::TForm2),
       options_(options),
       clickSave_(std::move(clickSave)) {
-    ui_->setupUi(this);
     setFixedSize(FixedWidth, FixedHeight);
     move(257, 92);
     // Closing this window while the main one sits in the tray must not end the program.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // Esc closes it, as it closes a dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &TForm2::BitBtn4Click);
+}
+
+bool TForm2::event(QEvent* e) {
+    // The fields are made for the first showing: until then the options hold the texts.
+    if (e->type() == QEvent::PolishRequest && !ui_) return true;
+    if (e->type() == QEvent::Polish && !ui_) build();
+    return QWidget::event(e);
+}
+
+void TForm2::build() {
+    ui_ = std::make_unique<Ui::TForm2>();
+    ui_->setupUi(this);
+    setFixedSize(FixedWidth, FixedHeight);
+    ui_->RxLabel1->setBuddy(ui_->Edit1);
+    ui_->Edit1->setAccessibleName(QStringLiteral("Строка запуска"));
+    ui_->RxLabel2->setBuddy(ui_->Edit2);
+    ui_->Edit2->setAccessibleName(QStringLiteral("Заголовок окна"));
+    // Filled before the edits are followed: the texts are the options' already.
+    ui_->Edit1->setText(options_.tvPath);
+    ui_->Edit2->setText(options_.tvTitle);
     auto change = [this] {
         options_.tvPath = ui_->Edit1->text();
         options_.tvTitle = ui_->Edit2->text();
@@ -29,28 +52,15 @@ TForm2::TForm2(UserOptions& options, std::function<void()> clickSave, QWidget* p
     connect(ui_->Edit1, &QLineEdit::textChanged, this, change);
     connect(ui_->Edit2, &QLineEdit::textChanged, this, change);
     connect(ui_->BitBtn4, &QPushButton::clicked, this, &TForm2::BitBtn4Click);
-    // Esc closes it, as it closes a dialog.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, this, &TForm2::BitBtn4Click);
-    ui_->RxLabel1->setBuddy(ui_->Edit1);
-    ui_->Edit1->setAccessibleName(QStringLiteral("Строка запуска"));
-    ui_->RxLabel2->setBuddy(ui_->Edit2);
-    ui_->Edit2->setAccessibleName(QStringLiteral("Заголовок окна"));
-    // Each filled field raises a save like a change by the user (start-up's saves write
-    // nothing yet).
-    const QString tvPath = options.tvPath, tvTitle = options.tvTitle;
-    ui_->Edit1->setText(tvPath);
-    ui_->Edit2->setText(tvTitle);
 }
 
 TForm2::~TForm2() = default;
 
 QString TForm2::tvPath() const {
-    return ui_->Edit1->text();
+    return ui_ ? ui_->Edit1->text() : options_.tvPath;
 }
 QString TForm2::tvTitle() const {
-    return ui_->Edit2->text();
+    return ui_ ? ui_->Edit2->text() : options_.tvTitle;
 }
 
 void TForm2::Edit2Change() {

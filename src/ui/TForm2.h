@@ -15,7 +15,8 @@ namespace zorelik {
 struct UserOptions;
 
 // The TV settings window: the TV program's launch line (Edit1) and window title (Edit2).
-// Created hidden at start-up; every change of either field clicks the main window's Save.
+// Created hidden at start-up, its fields at its first showing; every change of either field
+// clicks the main window's Save.
 // Not modal; closing only hides it, so the next showing has the same texts.
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -33,7 +34,12 @@ class TForm2 : public QWidget {
     void Edit2Change();  // throws AppError
     void BitBtn4Click();
 
+  protected:
+    bool event(QEvent* e) override;
+
   private:
+    void build();
+
     std::unique_ptr<Ui::TForm2> ui_;
     UserOptions& options_;
     std::function<void()> clickSave_;

@@ -38,6 +38,9 @@ class EditorHarness {
         LoadRuleArea(
             editor, settings, options, today, [this] { tickStarted = true; }, tv);
         settings.AppRunning = true;
+        // The widgets, made as for the first showing.
+        editor.ensurePolished();
+        tv->ensurePolished();
     }
 
     QString iniPath() const { return settings.IniFileName(); }

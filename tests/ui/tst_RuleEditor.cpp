@@ -4,6 +4,7 @@
 #include "EditorHarness.h"
 #include "EditorTyping.h"
 
+#include "rules/RuleFields.h"
 #include "rules/RuleText.h"
 #include "support/FakeSignal.h"
 #include "ui/widgets/DateEdit.h"
@@ -758,6 +759,82 @@ class EditorRulesTest : public QObject {
         // Typing goes on in the fired rule.
         TypeText(name, "!");
         QCOMPARE(h.fileRule(2), QString(kNews).replace("Новости,", "Новости!,"));
+    }
+
+    // Sitting in the tray, the program has made none of the fields (they would load the fonts):
+    // the load only reads the rule it shows, and says at once when it cannot be shown. The first
+    // showing, or a firing, fills them as the load would have, and writes nothing that no one
+    // changed; from then on an edit is stored and saved as always.
+    void theFieldsWaitForTheirFirstShowing_data() {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<bool>("firing");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("shown") << kNews << false << QString();
+        QTest::newRow("fired") << kNews << true << QString();
+        QTest::newRow("first rule unreadable")
+            << "X,T,0100-0200,abc:1111111,0,0,1:" << false << "'abc' is not a valid integer value";
+    }
+    void theFieldsWaitForTheirFirstShowing() {
+        QFETCH(QString, first);
+        QFETCH(bool, firing);
+        QFETCH(QString, failure);
+        EditorHarness h(IniWithRules({first, kMorning}), false);
+        QFile file(h.iniPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QString thrown;
+        try {
+            LoadRuleArea(h.editor, h.settings, h.options, h.today, {}, h.tv);
+        } catch (const AppError& e) {
+            thrown = e.message();
+        }
+        QCOMPARE(thrown, failure);
+        h.settings.AppRunning = true;
+        QVERIFY(!h.editor.findChild<QWidget*>());
+        QVERIFY(!h.tv->findChild<QWidget*>());
+        QCOMPARE(h.editor.ruleRowCount(), 2);
+        QCOMPARE(h.editor.ruleRowText(1), QStringLiteral("Утренний сигнал"));
+        QCOMPARE(h.editor.selectedRow(), 0);
+        QCOMPARE(h.tv->tvTitle(), QStringLiteral("XYZ"));
+        if (failure.isEmpty()) QVERIFY(!h.editor.ringOnEvent());  // rule 0's box
+        const QString caption = QStringLiteral(" Текущее правило (состояние: пассивно)");
+        h.editor.setGroupCaption(caption);
+
+        if (firing) {
+            h.settings.holdSaves(true);
+            h.editor.selectRuleRow(1);
+            h.editor.ShowRule(1);
+        } else {
+            h.editor.ensurePolished();
+        }
+        auto* group = Field<QGroupBox>(h, "GroupBox1");
+        QCOMPARE(h.editor.ruleRowCount(), 2);
+        QCOMPARE(h.editor.ruleRowText(0), ReadRuleRow(first).name);
+        if (firing) {
+            QCOMPARE(Field<QLineEdit>(h, "EventName")->text(), QStringLiteral("Утренний сигнал"));
+            QVERIFY(h.editor.ringOnEvent());
+            h.settings.holdSaves(false);
+            h.settings.SaveHeld();
+            QCOMPARE(h.fileRule(2), kMorning);
+            return;
+        }
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        file.close();
+        if (!failure.isEmpty()) {
+            QVERIFY(!Field<QLineEdit>(h, "EventName")->isEnabled());
+            QVERIFY2(group->title().startsWith(" Правило не может быть показано: "),
+                     qPrintable(group->title()));
+            QVERIFY(group->toolTip().contains(failure));
+            return;
+        }
+        QCOMPARE(group->title(), caption);
+        QCOMPARE(Field<QLineEdit>(h, "EventName")->text(), QStringLiteral("Новости"));
+        QCOMPARE(Field<DateEdit>(h, "DateEdit1")->fieldText(), QStringLiteral("01.02.2000"));
+        QVERIFY(!Field<QCheckBox>(h, "CheckBox8")->isChecked());
+        TypeText(Field<QLineEdit>(h, "EventName"), "!");
+        QCOMPARE(h.fileRule(1), QString(kNews).replace("Новости,", "Новости!,"));
     }
 
     void theLoadTakesTheSoundBoxFromRuleZero() {

@@ -27,7 +27,8 @@ namespace {
 
 // A widget or action of the window, found by the name the users' files and the menus know.
 template <class T>
-T& Child(QObject& parent, const char* name) {
+T& Child(QWidget& parent, const char* name) {
+    parent.ensurePolished();  // what the window makes for its first showing
     T* child = parent.findChild<T*>(QLatin1String(name));
     if (!child) qFatal("no child named %s", name);
     return *child;
@@ -127,6 +128,8 @@ class MainWindowTest : public QObject {
         const QString first = QStringLiteral(
             "Невозможно запустить «/opt/my dir/prog.sh»: нет такой программы или файла");
         form->setStatusLine(first);
+        // Made for the first showing, which then shows the line.
+        QVERIFY(!form->findChild<QStatusBar*>());
         auto& bar = Child<QStatusBar>(*form, "StatusBar1");
         QCOMPARE(bar.currentMessage(), first);
         QTest::qWait(100);
