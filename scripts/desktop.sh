@@ -89,9 +89,15 @@ desktop_start() {
     export DBUS_SESSION_BUS_ADDRESS="unix:path=$run/dbus.sock"
 
     if [[ $opts != *" nowm "* ]]; then
-        openbox --sm-disable >"$run/openbox.log" 2>&1 &
+        # Ready only once its start is over: openbox names itself on the root window midway
+        # through, and a window mapped from then until its main loop runs can be left unmanaged
+        # (withdrawn, on no taskbar) until some other event reaches it. Its --startup command
+        # runs just before the main loop.
+        local ready='xprop -root -f _DESKTOP_WM_READY 32c -set _DESKTOP_WM_READY 1'
+        openbox --sm-disable --startup "$ready" >"$run/openbox.log" 2>&1 &
         desktop_pids+=($!)
-        desktop_wait 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'
+        desktop_wait 10 sh -c 'xprop -root _DESKTOP_WM_READY | grep -q "= 1"' ||
+            { echo "desktop: openbox did not start" >&2; return 1; }
     fi
     if [[ $opts == *" sni "* ]]; then
         desktop_start_sni_host || return 1

@@ -21,7 +21,8 @@ class ShellNoTrayTest : public QObject {
         program->start();
         const xcb_window_t main = waitMainWindow();
         QTRY_COMPARE_WITH_TIMEOUT(desk.wmState(main), 3, 8000);  // iconic
-        QVERIFY(desk.managed(main));
+        // openbox sets WM_STATE while it takes the window on, and its client list only after.
+        QTRY_VERIFY_WITH_TIMEOUT(desk.managed(main), 5000);
         Xdotool({"windowactivate", QString::number(main)});
         QTRY_VERIFY_WITH_TIMEOUT(desk.viewable(main), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(desk.activeWindow(), main, 5000);
