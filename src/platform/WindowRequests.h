@@ -22,9 +22,10 @@ class WindowRequests {
     // not after the signal has had the thread. No round trip.
     virtual void send() {}
 
-    // Asks the window manager to put the frame of a window it holds at a point of the screen
-    // (the window's position is frame-inclusive, as QWidget::move makes it). No round trip.
-    virtual void moveFrame(WindowId /*window*/, QPoint /*frameAt*/) {}
+    // Asks the window manager to put a window it holds, its client area's corner, at a point of
+    // the screen, without Qt's own geometry path (which would leave a minimised state). Qt's
+    // windows ask for their place as it is, without the frame (static gravity). No round trip.
+    virtual void moveWindow(WindowId /*window*/, QPoint /*at*/) {}
 
     // A withdrawn window mapped minimised and off the taskbar and the pager, where the window
     // manager keeps it out of sight until it is shown. Taking a withdrawn window on costs a

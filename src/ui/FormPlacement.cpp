@@ -84,10 +84,12 @@ void FormPlacement::restore() {
         at.setY(
             std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
     }
-    form_.move(at);
+    // Shown minimised, a move would make Qt apply the place as a normal window's and map the
+    // window normal: the window manager moves the frame once it has framed the window.
+    if (!form_.isMinimized()) form_.move(at);
     // The saved point is the frame's corner. Before the window manager has framed the window
     // its frame is unknown: put the frame in place as soon as it is.
-    if (form_.frameGeometry() == form_.geometry()) {
+    if (form_.isMinimized() || form_.frameGeometry() == form_.geometry()) {
         frameAt_ = at;
         frameTries_ = 40;
         frameWait_.start();
@@ -103,8 +105,10 @@ void FormPlacement::placeFrame() {
     frameWait_.stop();
     if (form_.isMinimized() && form_.windowHandle())
         // Qt would leave the minimised state, and show the window, to apply a geometry: the
-        // window manager is asked to move the frame, and tells Qt where the window went.
-        requests_.moveFrame(WindowId(form_.windowHandle()->winId()), *frameAt_);
+        // window manager is asked to move the window, and tells Qt where it went.
+        requests_.moveWindow(
+            WindowId(form_.windowHandle()->winId()),
+            *frameAt_ + (form_.geometry().topLeft() - form_.frameGeometry().topLeft()));
     else
         form_.move(*frameAt_);  // with the frame known, this places the frame
     frameAt_.reset();

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QWidget>
 #include <QWindow>
 #include <utility>
@@ -89,6 +90,13 @@ void TrayShell::followTray() {
 
 void TrayShell::showMinimizedWindow() {
     if (!window_.isVisible()) {
+        // Its size settled, and given to the native window, first: a showing that finds the
+        // native window's geometry other than the window's applies it as a normal window's,
+        // and the window would show normal until the retry below minimised it (and a window
+        // manager that took it on late would leave it so).
+        window_.ensurePolished();
+        if (QLayout* layout = window_.layout()) layout->activate();
+        if (QWindow* native = window_.windowHandle()) native->setGeometry(window_.geometry());
         mappingMinimized_ = 10;
         // Past this, a window shown again is the user's doing.
         QTimer::singleShot(1500, this, [this] { mappingMinimized_ = 0; });

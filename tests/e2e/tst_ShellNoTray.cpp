@@ -15,9 +15,14 @@ class ShellNoTrayTest : public QObject {
     }
 
     // With no tray the program starts as a minimised window with a taskbar entry, and can be
-    // brought up and sent back like any window.
+    // brought up, where the user left it, and sent back like any window.
     void reachableWithoutTray() {
         program = std::make_unique<Program>();
+        QVERIFY(QDir().mkpath(QFileInfo(program->placementFile()).absolutePath()));
+        QFile placement(program->placementFile());
+        QVERIFY(placement.open(QIODevice::WriteOnly));
+        placement.write("[TForm1]\r\nNormPos=300,150,929,480\r\n");
+        placement.close();
         program->start();
         const xcb_window_t main = waitMainWindow();
         QTRY_COMPARE_WITH_TIMEOUT(desk.wmState(main), 3, 8000);  // iconic
@@ -26,6 +31,9 @@ class ShellNoTrayTest : public QObject {
         Xdotool({"windowactivate", QString::number(main)});
         QTRY_VERIFY_WITH_TIMEOUT(desk.viewable(main), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(desk.activeWindow(), main, 5000);
+        // The saved place is the frame's corner; a window shown minimised at start took it
+        // too (a move at its first showing used to make Qt map it normal, and lose the place).
+        QTRY_COMPARE_WITH_TIMEOUT(desk.frameTopLeft(main), QPoint(300, 150), 3000);
         Key(QStringLiteral("Escape"));
         QTRY_COMPARE_WITH_TIMEOUT(desk.wmState(main), 3, 5000);
         QVERIFY(desk.managed(main));

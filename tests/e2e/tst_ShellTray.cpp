@@ -58,12 +58,16 @@ class ShellTrayTest : public QObject {
     void settingsItemThenMinimise() {
         program->start();
         RightClick(waitDocked());
-        QTest::qWait(300);
+        // The menu's first showing loads the fonts (nothing on screen before it needed them).
+        QTRY_VERIFY_WITH_TIMEOUT(desk.menuShown(), 5000);
         Key(QStringLiteral("Down"));
         Key(QStringLiteral("Return"));
         const xcb_window_t main = desk.mainWindow();
         QTRY_VERIFY_WITH_TIMEOUT(desk.viewable(main), 5000);
         QCOMPARE(desk.trayIcons().size(), size_t(1));
+        // Up and focused, as the user sees it: Qt asks for the focus once the window is
+        // mapped, and a minimise sent before that request would be undone by it.
+        QTRY_COMPARE_WITH_TIMEOUT(desk.activeWindow(), main, 5000);
         Xdotool({"windowminimize", QString::number(main)});
         QTRY_VERIFY_WITH_TIMEOUT(!desk.viewable(main), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(!desk.managed(main), 5000);
@@ -189,7 +193,7 @@ class ShellTrayTest : public QObject {
         program->writeSettings(Minimal);
         QProcess& p = program->start();
         RightClick(waitDocked());
-        QTest::qWait(300);
+        QTRY_VERIFY_WITH_TIMEOUT(desk.menuShown(), 5000);
         Key(QStringLiteral("Up"));  // the last item: "Закрыть"
         Key(QStringLiteral("Return"));
         QVERIFY(p.waitForFinished(5000));

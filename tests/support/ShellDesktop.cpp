@@ -57,6 +57,24 @@ void ShellDesktop::collect(xcb_window_t w, bool insideTray, std::vector<xcb_wind
     free(tree);
 }
 
+bool ShellDesktop::menuShown() {
+    auto* tree = xcb_query_tree_reply(c_, xcb_query_tree(c_, root_), nullptr);
+    if (!tree) return false;
+    bool shown = false;
+    const xcb_window_t* kids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree) && !shown; ++i) {
+        const QList<QByteArray> cls =
+            property(kids[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
+        if (cls.size() < 2 || cls[1] != "zorelik") continue;
+        auto* a =
+            xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, kids[i]), nullptr);
+        shown = a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        free(a);
+    }
+    free(tree);
+    return shown;
+}
+
 std::vector<xcb_window_t> ShellDesktop::trayIcons() {
     std::vector<xcb_window_t> icons;
     std::vector<std::pair<QString, xcb_window_t>> titled;

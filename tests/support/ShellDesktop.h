@@ -24,6 +24,8 @@ class ShellDesktop {
     xcb_window_t mainWindow();
     // A mapped window of the program with this title (a message box, say); 0 when none.
     xcb_window_t shownWindow(const QString& title);
+    // A popup menu of the program on screen (a mapped override-redirect window of its class).
+    bool menuShown();
     bool viewable(xcb_window_t w);
     int wmState(xcb_window_t w);                            // 1 normal, 3 iconic, 0 withdrawn
     bool hasState(xcb_window_t w, const char* netWmState);  // e.g. "_NET_WM_STATE_SKIP_TASKBAR"

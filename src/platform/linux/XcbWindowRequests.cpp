@@ -38,12 +38,11 @@ void XcbWindowRequests::send() {
     if (xcb_connection_t* c = x_.get()) xcb_flush(c);
 }
 
-void XcbWindowRequests::moveFrame(WindowId window, QPoint frameAt) {
+void XcbWindowRequests::moveWindow(WindowId window, QPoint at) {
     xcb_connection_t* c = x_.get();
     if (!c) return;
-    // North-west gravity: the point asked for is the frame's corner.
-    const uint32_t at[] = {uint32_t(frameAt.x()), uint32_t(frameAt.y())};
-    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, at);
+    const uint32_t values[] = {uint32_t(at.x()), uint32_t(at.y())};
+    xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
     xcb_flush(c);
 }
 

@@ -20,7 +20,7 @@ class XcbWindowRequests : public WindowRequests {
     explicit XcbWindowRequests(xcb_connection_t* qtConnection);
 
     void send() override;
-    void moveFrame(WindowId window, QPoint frameAt) override;
+    void moveWindow(WindowId window, QPoint at) override;
     bool outOfSightAvailable() override;
     void prepareOutOfSight(WindowId window) override;
     void releaseOutOfSight(WindowId window) override;
