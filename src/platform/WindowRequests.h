@@ -27,6 +27,11 @@ class WindowRequests {
     // windows ask for their place as it is, without the frame (static gravity). No round trip.
     virtual void moveWindow(WindowId /*window*/, QPoint /*at*/) {}
 
+    // The window manager has held the window minimised (iconic) since it last took the window
+    // on: a window shown normal after that was shown by the user, not by a window manager
+    // that ignored the request to map it minimised. False when unknown.
+    virtual bool heldMinimised(WindowId /*window*/) { return false; }
+
     // A withdrawn window mapped minimised and off the taskbar and the pager, where the window
     // manager keeps it out of sight until it is shown. Taking a withdrawn window on costs a
     // window manager several milliseconds (its properties, a frame, the reparenting); showing

@@ -31,7 +31,9 @@ void TrayShell::windowStateChanged() {
             if (minimized_) Guarded([this] { onMinimize(); });
         });
     } else if (!window_.isMinimized() && window_.isVisible() && minimized_ &&
-               mappingMinimized_ > 0) {
+               mappingMinimized_ > 0 &&
+               !(window_.windowHandle() &&
+                 requests_.heldMinimised(WindowId(window_.windowHandle()->winId())))) {
         // Some window managers show a window that asked to map minimised, or ignore a
         // minimise request while they are still taking the window on: ask again shortly.
         --mappingMinimized_;

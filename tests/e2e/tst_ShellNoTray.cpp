@@ -34,6 +34,11 @@ class ShellNoTrayTest : public QObject {
         // The saved place is the frame's corner; a window shown minimised at start took it
         // too (a move at its first showing used to make Qt map it normal, and lose the place).
         QTRY_COMPARE_WITH_TIMEOUT(desk.frameTopLeft(main), QPoint(300, 150), 3000);
+        // Brought up by the user, it stays up: also within the moments after its minimised
+        // start, when a window shown normal could still be a window manager's doing.
+        QTest::qWait(2000);
+        QCOMPARE(desk.wmState(main), 1);
+        QVERIFY(desk.viewable(main));
         Key(QStringLiteral("Escape"));
         QTRY_COMPARE_WITH_TIMEOUT(desk.wmState(main), 3, 5000);
         QVERIFY(desk.managed(main));

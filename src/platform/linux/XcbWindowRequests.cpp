@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/linux/XcbWindowRequests.h"
 
+#include <QCoreApplication>
 #include <QtGlobal>
 #include <algorithm>
 #include <vector>
@@ -17,7 +18,31 @@ bool Contains(const std::vector<uint32_t>& list, xcb_atom_t atom) {
 
 }  // namespace
 
-XcbWindowRequests::XcbWindowRequests(xcb_connection_t* qtConnection) : x_(qtConnection) {}
+XcbWindowRequests::XcbWindowRequests(xcb_connection_t* qtConnection) : x_(qtConnection) {
+    if (qtConnection && QCoreApplication::instance())
+        QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+XcbWindowRequests::~XcbWindowRequests() {
+    if (QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
+}
+
+// Qt selects property changes on its windows. A change of WM_STATE is read (a round trip, a few
+// times a run): iconic is noted until the window is withdrawn.
+bool XcbWindowRequests::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    const xcb_atom_t wmState = x_.atom("WM_STATE");
+    if (change->atom != wmState) return false;
+    const std::vector<uint32_t> state = x_.values(change->window, wmState, wmState, 1);
+    if (state.empty() || state[0] == 0)
+        heldMinimised_.erase(change->window);
+    else if (state[0] == IconicState)
+        heldMinimised_.insert(change->window);
+    return false;
+}
 
 // Interned together, in one round trip, in the lead; a firing's path finds them cached.
 void XcbWindowRequests::internStates() {
