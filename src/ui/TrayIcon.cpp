@@ -6,7 +6,10 @@ namespace zorelik {
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
     timer_.setInterval(150);
     connect(&timer_, &QTimer::timeout, this, &TrayIcon::step);
-    connect(&tray_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+    // From the event loop: a StatusNotifierItem host's Activate call is answered at once, not
+    // after what it opens (the window's first showing makes its fields and loads the fonts).
+    connect(&tray_, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated,
+            Qt::QueuedConnection);
 }
 
 void TrayIcon::setActive(bool on) {

@@ -145,7 +145,9 @@ void InstanceFolderTest::readOnlyFolderKeepsOneInstance() {
     QVERIFY(mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0);
 
     auto second = start();
-    QVERIFY(second->waitForFinished(10000));
+    // A second start keeps asking for 15 s: the first answers from its event loop, which a
+    // sanitizer build on a busy machine may reach seconds after it listens.
+    QVERIFY(second->waitForFinished(20000));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
     first->terminate();

@@ -97,6 +97,7 @@ class TrayIconTest : public QObject {
         QSignalSpy dbl(tray.get(), &TrayIcon::DblClick);
         QSignalSpy activate(tray.get(), &TrayIcon::Activate);
         emit tray->systemTray().activated(QSystemTrayIcon::ActivationReason(reason));
+        QCoreApplication::processEvents();  // taken from the event loop
         QTEST(int(click.size()), "clicks");
         QTEST(int(dbl.size()), "doubleClicks");
         QTEST(int(activate.size()), "activations");
