@@ -103,14 +103,16 @@ void FormPlacement::placeFrame() {
     }
     if (form_.frameGeometry() == form_.geometry()) return;  // not framed yet
     frameWait_.stop();
-    if (form_.isMinimized() && form_.windowHandle())
-        // Qt would leave the minimised state, and show the window, to apply a geometry: the
-        // window manager is asked to move the window, and tells Qt where it went.
+    // The window manager is asked to move the window by its frame, as now measured, and tells
+    // Qt where it went. (Qt's own move would leave a minimised state and show the window to
+    // apply a geometry; and once the user has restored the window meanwhile, it can still take
+    // the frame for unknown and put the window itself at the point.)
+    if (form_.windowHandle())
         requests_.moveWindow(
             WindowId(form_.windowHandle()->winId()),
             *frameAt_ + (form_.geometry().topLeft() - form_.frameGeometry().topLeft()));
     else
-        form_.move(*frameAt_);  // with the frame known, this places the frame
+        form_.move(*frameAt_);
     frameAt_.reset();
 }
 
