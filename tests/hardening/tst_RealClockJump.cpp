@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -32,6 +33,15 @@ bool NearTime(const QString& line, const char* event, const QTime& at) {
     return t.isValid() && (t == at || t == at.addSecs(1));
 }
 
+// A tick line of that day at that wall time of day or later (within the same hour). A tick at a
+// whole second may read the fake clock a millisecond late and name the next second, so a
+// second of its own is not waited for.
+bool TickFrom(const QString& line, const QString& day, const QTime& from) {
+    if (!line.startsWith(QStringLiteral("tick ") + day + u'T')) return false;
+    const QTime t = QTime::fromString(line.section(u'T', 1).left(8), QStringLiteral("HH:mm:ss"));
+    return t.isValid() && t >= from && t.hour() == from.hour();
+}
+
 }  // namespace
 
 class RealClockJumpTest : public QObject {
@@ -45,6 +55,9 @@ class RealClockJumpTest : public QObject {
   private:
     // Reads the probe's lines until one starts with `what`; returns the lines read.
     QStringList readUntil(QProcess& probe, const QString& what, int timeoutMs);
+    // The same, until a line for which done is true.
+    QStringList readUntil(QProcess& probe, const std::function<bool(const QString&)>& done,
+                          int timeoutMs);
     void setClock(const QString& wall);
     // In Europe/Berlin, the clock given as seconds since the epoch (so that a wall time of
     // the repeated hour says which of its two passes it is).
@@ -58,13 +71,20 @@ class RealClockJumpTest : public QObject {
 };
 
 QStringList RealClockJumpTest::readUntil(QProcess& probe, const QString& what, int timeoutMs) {
+    return readUntil(
+        probe, [&what](const QString& line) { return line.startsWith(what); }, timeoutMs);
+}
+
+QStringList RealClockJumpTest::readUntil(QProcess& probe,
+                                         const std::function<bool(const QString&)>& done,
+                                         int timeoutMs) {
     QStringList lines;
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
         while (probe.canReadLine()) {
             lines << QString::fromUtf8(probe.readLine()).trimmed();
-            if (lines.back().startsWith(what)) return lines;
+            if (done(lines.back())) return lines;
         }
         probe.waitForReadyRead(100);
     }
@@ -200,9 +220,11 @@ void RealClockJumpTest::autumnRepeatedHourFiresOnce() {
     // Through the change: the clock runs on, from just before the second pass.
     setClockUtc(secondPass);
     lines = readUntil(probe, QStringLiteral("tick 2024-10-27T02:14:5"), 10000);
-    lines += readUntil(probe, QStringLiteral("tick 2024-10-27T02:15:05"), 10000);
-    QVERIFY2(!lines.isEmpty() && lines.back().startsWith(u"tick 2024-10-27T02:15:05"),
-             qPrintable(lines.join(u'\n')));
+    const QString day = QStringLiteral("2024-10-27");
+    const QTime past(2, 15, 5);
+    lines += readUntil(
+        probe, [&](const QString& line) { return TickFrom(line, day, past); }, 10000);
+    QVERIFY2(!lines.isEmpty() && TickFrom(lines.back(), day, past), qPrintable(lines.join(u'\n')));
     QVERIFY2(lines.filter(QStringLiteral("fired")).isEmpty(), qPrintable(lines.join(u'\n')));
 
     // The user sets the clock back a few seconds: 02:15 comes again, and fires.
