@@ -91,7 +91,9 @@ void FormPlacement::restore() {
     // its frame is unknown: put the frame in place as soon as it is.
     if (form_.isMinimized() || form_.frameGeometry() == form_.geometry()) {
         frameAt_ = at;
-        frameTries_ = 40;
+        // Up to 5 s: a window mapped minimised is framed when the window manager takes it on,
+        // which a busy machine may do seconds later.
+        frameTries_ = 200;
         frameWait_.start();
     }
 }

@@ -33,7 +33,7 @@ class ShellNoTrayTest : public QObject {
         QTRY_COMPARE_WITH_TIMEOUT(desk.activeWindow(), main, 5000);
         // The saved place is the frame's corner; a window shown minimised at start took it
         // too (a move at its first showing used to make Qt map it normal, and lose the place).
-        QTRY_COMPARE_WITH_TIMEOUT(desk.frameTopLeft(main), QPoint(300, 150), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(desk.frameTopLeft(main), QPoint(300, 150), 8000);
         // Brought up by the user, it stays up: also within the moments after its minimised
         // start, when a window shown normal could still be a window manager's doing.
         QTest::qWait(2000);
